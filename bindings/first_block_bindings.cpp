@@ -1,0 +1,15 @@
+// first_block_bindings.cpp: kiv's functions and variables registered before the classes.
+#include "script_interface.h"
+
+#include "../game-kit/misc.h"
+
+#include <allegro5/allegro.h>
+
+void register_first_block(bind::namespace_builder& kiv, std::vector<std::string>& args) {
+    kiv.function<&get_data_path_luabridge>("get_data_path")
+        .function<&get_resources_path_luabridge>("get_resources_path")
+        .function<&copy_luabridge>("copy_to_clipboard")
+        .variable("arg", &args, true)
+        .function<&game_window_luabridge>("game_window")
+        .function<&al_rest>("rest");
+}

@@ -1,0 +1,32 @@
+// engine_host.cpp: start-up and shutdown in their fixed order.
+#include "engine_host.h"
+
+#include "bindings/key_codes.h"
+#include "bindings/script_interface.h"
+#include "game-kit/log.h"
+#include "game-kit/shutdown.h"
+#include "lua_engine.h"
+#include "start_game.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+int run_engine(int argc, char** argv, const char* script_file) {
+    auto engine = std::make_unique<LuaEngine>();
+    std::vector<std::string> args(argv, argv + argc);
+    int key_codes[key_code_names.size()];
+    for (std::size_t k = 0; k < key_code_names.size(); ++k)
+        key_codes[k] = key_code_names[k].code;
+    register_script_interface(engine->L(), args, key_codes);
+    log_open("errors.log");
+    if (script_file)
+        engine->ExecuteFile(script_file);
+    else
+        engine->ExecuteString(start_game_code.c_str());
+    // Closing the state destroys every script-owned object while Allegro is
+    // still installed; only then does the shutdown take Allegro down.
+    engine.reset();
+    end_game_luabridge();
+    return 0;
+}

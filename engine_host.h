@@ -1,0 +1,7 @@
+// engine_host.h: the program's life from start-up to shutdown, shared by the
+// game (which runs the start expression) and kiv-run (which runs a file).
+#pragma once
+
+// Runs steps 2 to 10 of the start-up and shutdown order. With `script_file`
+// null the start expression runs; otherwise that file. Always returns 0.
+int run_engine(int argc, char** argv, const char* script_file);

@@ -1,0 +1,55 @@
+// sound.h: one decoded audio file played through an Allegro sample instance,
+// with pan (-100 .. 100), gain (dB, -100 .. 0), pitch (percent, >= 1) and
+// looping. The voice, the named mixers and the decoded-sample cache are shared
+// by all sounds: made by the first, released by the last.
+#pragma once
+
+#include <allegro5/allegro_audio.h>
+
+#include <string>
+#include <vector>
+
+class sound {
+  public:
+    sound();
+    ~sound();
+    sound(const sound&) = delete;
+    sound& operator=(const sound&) = delete;
+
+    bool load(std::string file, std::string mixer); // "" means "default"
+
+    double get_pan() const;
+    bool set_pan(double pan_value);
+    void set_pan_noreturn(double pan_value);
+    double get_gain() const;
+    bool set_gain(double gain);
+    void set_gain_noreturn(double gain);
+    double get_pitch() const;
+    bool set_pitch(double pitch);
+    void set_pitch_noreturn(double pitch);
+    bool get_loop() const;
+    bool set_loop(bool loop);
+    void set_loop_noreturn(bool loop);
+
+    bool play();
+    bool stop();
+    bool pause();
+    bool is_playing() const;
+    bool get_paused() const;
+    bool get_active() const;
+
+    void preload(std::vector<std::string> sounds);
+
+    double pan(double doubleval);  // the pan law: engine pan -> Allegro pan
+    double dB2lin(double dB);      // 10^(dB/20)
+    void log(std::string s);       // failure messages go here and are discarded
+
+  private:
+    bool looping;
+    double panval;
+    double gainval;
+    double pitchval;
+    bool paused;
+    bool active;
+    ALLEGRO_SAMPLE_INSTANCE* si;
+};

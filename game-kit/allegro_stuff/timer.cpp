@@ -1,0 +1,28 @@
+// timer.cpp: the timer class.
+#include "timer.h"
+
+#include "../allegro_system.h"
+
+#include <stdexcept>
+
+timer::timer(double secs) {
+    if (!(secs > 0))
+        throw std::invalid_argument("timer period must be greater than 0");
+    ensure_allegro_system();
+    t.reset(al_create_timer(secs));
+    if (!t)
+        throw std::runtime_error("could not create timer");
+    al_start_timer(t.get());
+}
+
+timer::~timer() = default;
+
+void timer::reset() { set_count(0); }
+
+int timer::get_count() const { return static_cast<int>(al_get_timer_count(t.get())); }
+
+void timer::set_count(int count) {
+    al_stop_timer(t.get());
+    al_set_timer_count(t.get(), static_cast<int64_t>(count));
+    al_start_timer(t.get());
+}

@@ -1,0 +1,79 @@
+// game_window.cpp: game_window and its script adapter.
+#include "game_window.h"
+
+#include "log.h"
+
+#include <allegro5/allegro.h>
+#include <allegro5/allegro_acodec.h>
+#include <allegro5/allegro_audio.h>
+
+ALLEGRO_DISPLAY* disp = nullptr;
+
+namespace {
+void set_code(int* errors, int code) {
+    if (errors)
+        *errors = code;
+}
+} // namespace
+
+ALLEGRO_DISPLAY* game_window(const std::string& gameTitle, bool show_window, int* errors) {
+    set_code(errors, 0);
+    log_open("errors.log");
+    if (!al_is_system_installed() && !al_init()) {
+        log("Could not initialize allegro.\n");
+        set_code(errors, 1);
+        return nullptr;
+    }
+    if (!al_is_audio_installed() && !al_install_audio()) {
+        log("Could not install audio subsystem.\n");
+        set_code(errors, 2);
+        al_uninstall_system();
+        return nullptr;
+    }
+    if (!al_is_acodec_addon_initialized() && !al_init_acodec_addon()) {
+        log("Could not initialize codec routines.\n");
+        set_code(errors, 3);
+        al_uninstall_audio();
+        al_uninstall_system();
+        return nullptr;
+    }
+    if (!show_window)
+        return nullptr;
+    if (!al_is_keyboard_installed() && !al_install_keyboard()) {
+        log("Could not install keyboard hooks.\n");
+        set_code(errors, 4);
+        al_uninstall_audio();
+        al_uninstall_system();
+        return nullptr;
+    }
+    al_set_new_display_option(ALLEGRO_RENDER_METHOD, 0, ALLEGRO_SUGGEST);
+    ALLEGRO_DISPLAY* d = al_create_display(640, 480);
+    if (!d) {
+        log("Could not create display.\n");
+        set_code(errors, 5);
+        al_uninstall_audio();
+        al_uninstall_keyboard();
+        al_uninstall_system();
+        return nullptr;
+    }
+    al_set_window_title(d, gameTitle.c_str());
+    return d;
+}
+
+bool game_window_luabridge(std::string title, bool show_window) {
+    if (show_window && !disp) {
+        disp = game_window(title, true, nullptr);
+        return disp != nullptr;
+    }
+    if (show_window && disp) {
+        // One window per game: a second call keeps the first and renames it.
+        int code = 0;
+        game_window(title, false, &code);
+        if (code == 0)
+            al_set_window_title(disp, title.c_str());
+        return code == 0;
+    }
+    int code = 0;
+    game_window(title, show_window, &code);
+    return code == 0;
+}

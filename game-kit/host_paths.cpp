@@ -1,0 +1,37 @@
+// host_paths.cpp: Allegro's standard paths (XDG on Linux) rendered as folders.
+#include "host_paths.h"
+
+#include "allegro_system.h"
+
+#include <allegro5/allegro.h>
+
+#include <memory>
+
+namespace {
+struct path_deleter {
+    void operator()(ALLEGRO_PATH* p) const { al_destroy_path(p); }
+};
+using path_ptr = std::unique_ptr<ALLEGRO_PATH, path_deleter>;
+
+std::string folder_text(int which) {
+    if (!ensure_allegro_system())
+        return std::string();
+    path_ptr p(al_get_standard_path(which));
+    if (!p)
+        return std::string();
+    std::string text = al_path_cstr(p.get(), '/');
+    if (text.empty() || text.back() != '/')
+        text += '/';
+    return text;
+}
+} // namespace
+
+std::string get_data_path_luabridge(std::string org_name, std::string app_name) {
+    if (!ensure_allegro_system())
+        return std::string();
+    al_set_org_name(org_name.c_str());
+    al_set_app_name(app_name.c_str());
+    return folder_text(ALLEGRO_USER_DATA_PATH);
+}
+
+std::string get_resources_path_luabridge() { return folder_text(ALLEGRO_RESOURCES_PATH); }

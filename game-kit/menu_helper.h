@@ -1,0 +1,22 @@
+// menu_helper.h: menus built from lists, folder listing, and the ready-made
+// generic game menu.
+#pragma once
+
+#include "allegro_stuff/dynamic_menu.h"
+
+#include <string>
+#include <vector>
+
+// A new menu the caller owns.
+dynamic_menu* create_menu(std::vector<std::string> items, std::vector<std::string> sounditems,
+                          std::vector<item_callback> vec, std::vector<void*> vec2);
+
+// dir_or_file: 0 every entry, 1 regular files, 2 folders.
+std::vector<std::string> get_dir_children(std::string dir, int dir_or_file);
+
+// Results: "play", "exit", "escape", "invalid", or a chosen extra item's text.
+std::string generic_menu(std::vector<std::string> extra_items, std::string music, bool learn_sounds_yes,
+                         std::string select, std::string move);
+
+// kiv.create_menu: the menu belongs to the engine and lives until the process ends.
+dynamic_menu* menu_helper_create_menu(std::vector<std::string> items, std::vector<std::string> sounditems);

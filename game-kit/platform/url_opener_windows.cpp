@@ -1,0 +1,11 @@
+// url_opener_windows.cpp: open_url through the shell's "open" verb.
+#include "../url_opener.h"
+
+#include <windows.h>
+
+#include <shellapi.h>
+
+bool open_url(std::string url) {
+    auto r = reinterpret_cast<INT_PTR>(ShellExecuteA(nullptr, "open", url.c_str(), nullptr, nullptr, 0));
+    return r > 32;
+}

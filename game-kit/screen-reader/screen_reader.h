@@ -1,0 +1,45 @@
+// screen_reader.h: speech for the player. speak_any walks the back-ends in a
+// fixed order and the first that accepts the text speaks it. All state is
+// class-wide and shared by every reader; the last reader tears it down.
+#pragma once
+
+#include <string>
+
+class screen_reader {
+  public:
+    screen_reader();
+    ~screen_reader();
+    screen_reader(const screen_reader&) = delete;
+    screen_reader& operator=(const screen_reader&) = delete;
+
+    bool speak_any(std::string text);
+    bool speak_any_interrupt(std::string text);
+
+    bool nvda_is_available();
+    bool speak_nvda(std::string text);
+    bool speak_nvda_interrupt(std::string text);
+    bool jaws_is_available();
+    bool speak_jaws(std::string text);
+    bool speak_jaws_interrupt(std::string text);
+    bool wineyes_is_available();
+    bool speak_wineyes(std::string text);
+    bool speak_wineyes_interrupt(std::string text);
+    bool sa_is_available();
+    bool speak_sa(std::string text);
+    bool speak_sa_interrupt(std::string text);
+    bool sapi_is_available();
+    bool speak_sapi(std::string text);
+    bool speak_sapi_interrupt(std::string text);
+    bool dolphin_is_available();
+    bool speak_dolphin(std::string text);
+    bool speak_dolphin_interrupt(std::string text);
+    bool vo_is_available();
+    bool speak_vo(std::string text);
+    bool speak_vo_interrupt(std::string text);
+    bool sd_is_available();
+    bool speak_sd(std::string text);
+    bool speak_sd_interrupt(std::string text);
+
+  private:
+    static int classes; // live readers
+};

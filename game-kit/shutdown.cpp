@@ -1,0 +1,26 @@
+// shutdown.cpp: end_game. The log stays open until the process exits.
+#include "shutdown.h"
+
+#include "game_window.h"
+#include "soundplayer.h"
+
+#include <allegro5/allegro.h>
+#include <allegro5/allegro_audio.h>
+
+int end_game(ALLEGRO_DISPLAY* d) {
+    sound_cleanup();
+    if (al_is_audio_installed())
+        al_uninstall_audio();
+    if (al_is_keyboard_installed())
+        al_uninstall_keyboard();
+    if (d)
+        al_destroy_display(d);
+    if (al_is_system_installed())
+        al_uninstall_system();
+    return 0;
+}
+
+void end_game_luabridge() {
+    end_game(disp);
+    disp = nullptr;
+}
