@@ -1,0 +1,233 @@
+#!/usr/bin/env python3
+"""kivtest: runs the real engine in a private desktop for tests.
+
+A Session gives each test its own folder with HOME and XDG folders, its own
+X server (Xvfb), its own PulseAudio server with one null sink (kiv_sink, whose
+monitor can be recorded with parec), and its own speech server (the fake SSIP
+server of fake_ssip.py, reached through SPEECHD_ADDRESS). Nothing of the
+machine's own desktop, sound or speech is touched.
+
+Command line:
+    kivtest.py lua KIV_RUN TEST.lua [ARGS...]
+runs one Lua test file with kiv-run inside a session and passes when the
+script printed "N passed, 0 failed", kiv-run exited with 0 and errors.log
+holds no "ERR: " line.
+"""
+
+import os
+import re
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TESTS = os.path.dirname(HERE)
+sys.path.insert(0, HERE)
+
+SINK = "kiv_sink"
+
+
+def _wait_for(predicate, timeout, what):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if predicate():
+            return
+        time.sleep(0.02)
+    raise RuntimeError("timed out waiting for " + what)
+
+
+class Session:
+    """A private desktop: X server, audio server and speech server."""
+
+    def __init__(self, display=True, audio=True, speech=True):
+        self.want_display = display
+        self.want_audio = audio
+        self.want_speech = speech
+        self.procs = []
+        self.speech = None
+        self.dir = tempfile.mkdtemp(prefix="kivtest-")
+        self.work = os.path.join(self.dir, "work")
+        self.env = {}
+
+    # -- set-up -------------------------------------------------------------
+
+    def __enter__(self):
+        try:
+            self.start()
+        except BaseException:
+            self.stop()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+        return False
+
+    def start(self):
+        home = os.path.join(self.dir, "home")
+        runtime = os.path.join(self.dir, "runtime")
+        for d in (self.work, home, runtime):
+            os.makedirs(d, exist_ok=True)
+        os.chmod(runtime, 0o700)
+        env = {
+            k: v
+            for k, v in os.environ.items()
+            if not k.startswith(("DISPLAY", "PULSE", "SPEECHD", "XDG_", "WAYLAND"))
+        }
+        env.update(
+            HOME=home,
+            XDG_DATA_HOME=os.path.join(home, ".local", "share"),
+            XDG_CONFIG_HOME=os.path.join(home, ".config"),
+            XDG_CACHE_HOME=os.path.join(home, ".cache"),
+            XDG_RUNTIME_DIR=runtime,
+            KIV_TEST_DIR=self.dir,
+            KIV_TESTS=TESTS,
+            LUA_PATH=os.path.join(TESTS, "lua", "?.lua") + ";;",
+        )
+        self.env = env
+        if self.want_display:
+            self._start_xvfb()
+        if self.want_audio:
+            self._start_pulse()
+        if self.want_speech:
+            self._start_speech()
+
+    def _start_xvfb(self):
+        read_fd, write_fd = os.pipe()
+        proc = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1024x768x24",
+             "-nolisten", "tcp", "-noreset", "-ardelay", "300", "-arinterval", "40"],
+            pass_fds=(write_fd,), stdout=subprocess.DEVNULL,
+            stderr=open(os.path.join(self.dir, "xvfb.log"), "w"))
+        self.procs.append(proc)
+        os.close(write_fd)
+        number = b""
+        deadline = time.monotonic() + 20
+        while not number.endswith(b"\n") and time.monotonic() < deadline:
+            chunk = os.read(read_fd, 16)
+            if not chunk:
+                break
+            number += chunk
+        os.close(read_fd)
+        if not number.strip():
+            raise RuntimeError("Xvfb did not start")
+        self.env["DISPLAY"] = ":" + number.decode().strip()
+
+    def _start_pulse(self):
+        sock = os.path.join(self.dir, "pulse.sock")
+        proc = subprocess.Popen(
+            ["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
+             "--disallow-exit", "--use-pid-file=no", "--disable-shm=yes",
+             "-L", "module-null-sink sink_name=%s rate=44100 channels=2" % SINK,
+             "-L", "module-native-protocol-unix socket=%s auth-anonymous=1" % sock],
+            env=self.env, stdout=subprocess.DEVNULL,
+            stderr=open(os.path.join(self.dir, "pulse.log"), "w"))
+        self.procs.append(proc)
+        self.env["PULSE_SERVER"] = "unix:" + sock
+        self.env["PULSE_SINK"] = SINK
+        self.env["KIV_SINK"] = SINK
+
+        def ready():
+            if proc.poll() is not None:
+                raise RuntimeError("pulseaudio exited: see pulse.log")
+            return subprocess.run(["pactl", "info"], env=self.env,
+                                  stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL).returncode == 0
+        _wait_for(ready, 20, "pulseaudio")
+
+    def _start_speech(self):
+        try:
+            import fake_ssip
+        except ImportError:
+            return
+        self.speech = fake_ssip.FakeSSIP(os.path.join(self.dir, "ssip.sock"),
+                                         os.path.join(self.dir, "speech.log"))
+        self.speech.start()
+        self.env["SPEECHD_ADDRESS"] = "unix_socket:" + self.speech.socket_path
+        self.env["SPEECHD_CMD"] = os.path.join(self.dir, "no-speech-dispatcher")
+        self.env["KIV_SPEECH_LOG"] = self.speech.log_path
+
+    def stop(self):
+        if self.speech is not None:
+            self.speech.stop()
+            self.speech = None
+        for proc in reversed(self.procs):
+            if proc.poll() is None:
+                proc.terminate()
+                try:
+                    proc.wait(5)
+                except subprocess.TimeoutExpired:
+                    proc.kill()
+                    proc.wait()
+        self.procs = []
+        if os.environ.get("KIV_KEEP_TEST_DIR"):
+            print("test folder kept:", self.dir)
+        else:
+            shutil.rmtree(self.dir, ignore_errors=True)
+
+    # -- running ------------------------------------------------------------
+
+    def run(self, argv, timeout=120, cwd=None, extra_env=None):
+        """Runs argv in the session; returns (returncode, stdout, stderr)."""
+        env = dict(self.env)
+        if extra_env:
+            env.update(extra_env)
+        try:
+            proc = subprocess.run(argv, cwd=cwd or self.work, env=env, timeout=timeout,
+                                  stdin=subprocess.DEVNULL, capture_output=True)
+        except subprocess.TimeoutExpired as e:
+            return (-1, (e.stdout or b"").decode(errors="replace"),
+                    (e.stderr or b"").decode(errors="replace") + "\n[timed out]")
+        return (proc.returncode, proc.stdout.decode(errors="replace"),
+                proc.stderr.decode(errors="replace"))
+
+    def errors_log(self, cwd=None):
+        path = os.path.join(cwd or self.work, "errors.log")
+        if not os.path.exists(path):
+            return None
+        with open(path, "rb") as f:
+            return f.read().decode("latin-1")
+
+
+SUMMARY = re.compile(r"^(?:\w+: )?(\d+) passed, (\d+) failed(?:, \d+ skipped)?$", re.M)
+
+
+def run_lua_test(kiv_run, script, args=()):
+    name = os.path.basename(script)
+    with Session() as s:
+        rc, out, err = s.run([kiv_run, script] + list(args), timeout=280)
+        log = s.errors_log()
+    sys.stdout.write(out)
+    if err.strip():
+        sys.stdout.write("--- stderr ---\n" + err)
+    problems = []
+    if rc != 0:
+        problems.append("kiv-run exited with %d" % rc)
+    found = SUMMARY.findall(out)
+    if not found:
+        problems.append("no summary line")
+    elif int(found[-1][1]) != 0:
+        problems.append("%s failed case(s)" % found[-1][1])
+    if log and "ERR: " in log:
+        problems.append("errors.log: " + log.strip())
+    if problems:
+        print("%s: FAILED (%s)" % (name, "; ".join(problems)))
+        return 1
+    print("%s: ok" % name)
+    return 0
+
+
+def main(argv):
+    if len(argv) >= 3 and argv[0] == "lua":
+        return run_lua_test(argv[1], argv[2], argv[3:])
+    print(__doc__)
+    return 2
+
+
+if __name__ == "__main__":
+    signal.signal(signal.SIGTERM, lambda *a: sys.exit(1))
+    sys.exit(main(sys.argv[1:]))

@@ -1,0 +1,129 @@
+-- testlib.lua: the small test library of the Lua-level tests run by kiv-run
+-- under tests/harness/kivtest.py. It prints one closing "N passed, M failed".
+--
+--   local t = require("testlib")
+--   t.case("name", function() t.eq(1 + 1, 2, "sum") end)
+--   t.done()
+
+local t = {}
+local passed, failed = 0, 0
+local current = nil
+
+local function describe(v)
+  if type(v) == "string" then return string.format("%q", v) end
+  return tostring(v)
+end
+
+-- A case runs at once; an error or failed check inside it fails the case.
+function t.case(name, fn)
+  current = name
+  local ok, err = xpcall(fn, debug.traceback)
+  if ok then
+    passed = passed + 1
+    print("ok     " .. name)
+  else
+    failed = failed + 1
+    print("FAILED " .. name .. "\n  " .. tostring(err))
+  end
+  current = nil
+end
+
+function t.fail(message) error(message, 2) end
+
+function t.ok(cond, what)
+  if not cond then error("not true: " .. (what or "?"), 2) end
+end
+
+function t.eq(actual, expected, what)
+  if actual ~= expected then
+    error(string.format("%s: expected %s, got %s", what or "value", describe(expected), describe(actual)), 2)
+  end
+end
+
+function t.near(actual, expected, tolerance, what)
+  if type(actual) ~= "number" or math.abs(actual - expected) > tolerance then
+    error(string.format("%s: expected %s +- %s, got %s", what or "value", tostring(expected),
+      tostring(tolerance), describe(actual)), 2)
+  end
+end
+
+-- fn must raise an error whose text contains `text` (plain match).
+function t.raises(fn, text, what)
+  local ok, err = pcall(fn)
+  if ok then error((what or "call") .. ": expected an error containing " .. describe(text), 2) end
+  if text and not string.find(tostring(err), text, 1, true) then
+    error(string.format("%s: expected an error containing %s, got %s", what or "call", describe(text),
+      describe(tostring(err))), 2)
+  end
+end
+
+function t.done()
+  print(string.format("%d passed, %d failed", passed, failed))
+end
+
+-- ---- the private desktop ------------------------------------------------
+
+-- Runs a shell command and returns its standard output.
+function t.sh(cmd)
+  local p = assert(io.popen(cmd, "r"))
+  local out = p:read("*a")
+  p:close()
+  return out
+end
+
+-- Runs a shell command in the background after `delay` seconds, so that it
+-- acts while the engine blocks (a menu run, get_chars, a blocking playback).
+function t.later(delay, cmd)
+  os.execute(string.format("(sleep %.3f; %s) >/dev/null 2>&1 &", delay, cmd))
+end
+
+-- Polls fn every 5 ms until it returns a true value or `timeout` seconds pass.
+function t.wait_until(fn, timeout)
+  local waited = 0
+  while waited < (timeout or 5) do
+    local v = fn()
+    if v then return v end
+    kiv.rest(0.005)
+    waited = waited + 0.005
+  end
+  return nil
+end
+
+local wid = nil
+
+-- The game window's id, found by its title and given the keyboard focus.
+function t.window(title)
+  if wid then return wid end
+  local out = t.sh(string.format("timeout 10 xdotool search --sync --limit 1 --name '^%s$' 2>/dev/null", title))
+  wid = out:match("(%d+)")
+  assert(wid, "game window '" .. title .. "' not found")
+  os.execute("xdotool windowfocus --sync " .. wid .. " >/dev/null 2>&1")
+  return wid
+end
+
+-- xdotool with the given arguments, run to its end.
+function t.xdo(args)
+  return os.execute("xdotool " .. args .. " >/dev/null 2>&1")
+end
+
+-- Real key strokes into the focused window: t.keys("a b BackSpace Return").
+function t.keys(names)
+  t.xdo("key --delay 30 " .. names)
+end
+
+-- The same, `delay` seconds from now, while the engine blocks.
+function t.keys_later(delay, names)
+  t.later(delay, "xdotool key --delay 60 " .. names)
+end
+
+-- Lets Allegro's event thread deliver what X has sent.
+function t.settle(seconds)
+  kiv.rest(seconds or 0.15)
+end
+
+-- The clipboard's text as another client sees it.
+function t.clipboard()
+  return t.sh("timeout 5 xclip -o -selection clipboard 2>/dev/null")
+end
+
+return t
