@@ -12,6 +12,8 @@ Command line:
 runs one Lua test file with kiv-run inside a session and passes when the
 script printed "N passed, 0 failed", kiv-run exited with 0 and errors.log
 holds no "ERR: " line.
+    kivtest.py run COMMAND [ARGS...]
+runs any command inside a session (benchmarks use it) and exits with its status.
 """
 
 import os
@@ -221,9 +223,17 @@ def run_lua_test(kiv_run, script, args=()):
     return 0
 
 
+def run_command(argv):
+    with Session() as s:
+        env = dict(s.env)
+        return subprocess.run(argv, cwd=s.work, env=env, stdin=subprocess.DEVNULL).returncode
+
+
 def main(argv):
     if len(argv) >= 3 and argv[0] == "lua":
         return run_lua_test(argv[1], argv[2], argv[3:])
+    if len(argv) >= 2 and argv[0] == "run":
+        return run_command(argv[1:])
     print(__doc__)
     return 2
 
