@@ -6,6 +6,8 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
+    // Line by line, so a test's output survives an abnormal end.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s SCRIPT.lua [ARGUMENTS...]\n", argv[0]);
         return 2;

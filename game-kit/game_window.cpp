@@ -16,6 +16,10 @@ void set_code(int* errors, int code) {
 }
 } // namespace
 
+// Once the audio add-on is up, a failure later on leaves it (and the system
+// under it) installed: Allegro's audio add-on crashes in al_uninstall_audio
+// after it has been installed a second time, which the next call to this
+// function or the shutdown would do.
 ALLEGRO_DISPLAY* game_window(const std::string& gameTitle, bool show_window, int* errors) {
     set_code(errors, 0);
     log_open("errors.log");
@@ -33,8 +37,6 @@ ALLEGRO_DISPLAY* game_window(const std::string& gameTitle, bool show_window, int
     if (!al_is_acodec_addon_initialized() && !al_init_acodec_addon()) {
         log("Could not initialize codec routines.\n");
         set_code(errors, 3);
-        al_uninstall_audio();
-        al_uninstall_system();
         return nullptr;
     }
     if (!show_window)
@@ -42,8 +44,6 @@ ALLEGRO_DISPLAY* game_window(const std::string& gameTitle, bool show_window, int
     if (!al_is_keyboard_installed() && !al_install_keyboard()) {
         log("Could not install keyboard hooks.\n");
         set_code(errors, 4);
-        al_uninstall_audio();
-        al_uninstall_system();
         return nullptr;
     }
     al_set_new_display_option(ALLEGRO_RENDER_METHOD, 0, ALLEGRO_SUGGEST);
@@ -51,9 +51,7 @@ ALLEGRO_DISPLAY* game_window(const std::string& gameTitle, bool show_window, int
     if (!d) {
         log("Could not create display.\n");
         set_code(errors, 5);
-        al_uninstall_audio();
         al_uninstall_keyboard();
-        al_uninstall_system();
         return nullptr;
     }
     al_set_window_title(d, gameTitle.c_str());

@@ -89,6 +89,12 @@ class Session:
             KIV_TEST_DIR=self.dir,
             KIV_TESTS=TESTS,
             LUA_PATH=os.path.join(TESTS, "lua", "?.lua") + ";;",
+            # Only read by sanitizer builds: the system's GL and X libraries keep
+            # state until exit, and need full stacks to be recognised.
+            ASAN_OPTIONS="fast_unwind_on_malloc=0:detect_odr_violation=0",
+            LSAN_OPTIONS="suppressions=%s:fast_unwind_on_malloc=0:print_suppressions=0"
+            % os.path.join(TESTS, "lsan.supp"),
+            UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1",
         )
         self.env = env
         if self.want_display:

@@ -1,0 +1,43 @@
+"""enginerun: helpers for tests that drive whole engine runs from Python."""
+
+import os
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(os.path.dirname(HERE), "harness"))
+
+import kivtest  # noqa: E402
+
+
+class Cases:
+    """Collects named checks and prints the closing "N passed, M failed"."""
+
+    def __init__(self):
+        self.passed = 0
+        self.failed = 0
+
+    def check(self, name, cond, detail=""):
+        if cond:
+            self.passed += 1
+            print("ok     " + name)
+        else:
+            self.failed += 1
+            print("FAILED " + name + ("\n  " + detail if detail else ""))
+
+    def eq(self, name, actual, expected):
+        self.check(name, actual == expected, "expected %r, got %r" % (expected, actual))
+
+    def finish(self):
+        print("%d passed, %d failed" % (self.passed, self.failed))
+        return 1 if self.failed else 0
+
+
+def build_dir():
+    return os.path.abspath(sys.argv[1])
+
+
+def write_script(session, name, text):
+    path = os.path.join(session.dir, name)
+    with open(path, "w") as f:
+        f.write(text)
+    return path

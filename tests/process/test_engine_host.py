@@ -1,0 +1,87 @@
+#!/usr/bin/env python3
+"""Whole runs of the engine: errors.log, script errors, exit status, order."""
+
+import os
+import sys
+
+from enginerun import Cases, build_dir, kivtest, write_script
+
+cases = Cases()
+kiv_run = os.path.join(build_dir(), "kiv-run")
+
+# (name, script, errors.log expected after the run)
+LOG_CASES = [
+    ("messages are written as given, without line ends added",
+     'kiv.log("one") kiv.log("two\\n") kiv.log("three\\n")', "onetwo\nthree\n"),
+    ("percent signs and backslashes are data, not format",
+     'kiv.log("100% %s %d \\\\ \\\\n\\n")', "100% %s %d \\ \\n\n"),
+    ("a second log_open (from the game window) keeps the first file",
+     'kiv.log("a\\n") kiv.game_window("t", false) kiv.log("b\\n")', "a\nb\n"),
+    ("a failing script gives one ERR line",
+     'kiv.log("before\\n") error("boom")', "before\nERR: SCRIPT:1: boom\n"),
+    ("an error value without text still gives its line",
+     'error({})', "ERR: \n"),
+    ("a number as error value is its text",
+     'error(42, 0)', "ERR: 42\n"),
+    ("a syntax error gives one ERR line",
+     'local = 1', "ERR: SCRIPT:1: '<name>' expected near '='\n"),
+    ("an empty script logs nothing", '', ""),
+    ("a missing module lists where it was searched",
+     'require("no_such_module_here")', None),
+]
+
+with kivtest.Session() as s:
+    for name, text, expected in LOG_CASES:
+        with open(os.path.join(s.work, "errors.log"), "w") as f:
+            f.write("left over from the last run\n")
+        script = write_script(s, "script.lua", text)
+        rc, out, err = s.run([kiv_run, script])
+        log = s.errors_log()
+        cases.eq(name + ": exit status", rc, 0)
+        if expected is None:
+            cases.check(name, log is not None and log.startswith("ERR: ") and log.count("\n") >= 2
+                        and log.count("ERR: ") == 1 and "no_such_module_here" in log, repr(log))
+        else:
+            cases.eq(name, log, expected.replace("SCRIPT", script))
+        cases.check(name + ": nothing from the engine on stderr",
+                    "ERR" not in err and "engine" not in err, err)
+
+    # A missing script file: the library's cannot-open message, one line.
+    rc, out, err = s.run([kiv_run, os.path.join(s.dir, "missing.lua")])
+    log = s.errors_log()
+    cases.check("a missing script file gives one ERR line with the cannot-open text",
+                rc == 0 and log.startswith("ERR: cannot open ") and log.count("\n") == 1, repr(log))
+
+    # Arguments: program first, order kept, the shell's words unexpanded here.
+    script = write_script(s, "args.lua", 'for i, a in ipairs(kiv.arg) do print(i, a) end')
+    rc, out, err = s.run([kiv_run, script, "two", "*", "four five"])
+    cases.eq("kiv.arg holds every argument, program first",
+             out.splitlines(), ["1\t" + kiv_run, "2\t" + script, "3\ttwo", "4\t*", "5\tfour five"])
+
+    # Script-owned objects are destroyed before Allegro goes: many objects,
+    # a window and an error at the end must still shut down cleanly.
+    script = write_script(s, "teardown.lua", """
+        kiv.game_window("teardown", true)
+        keep = {}
+        for i = 1, 50 do keep[i] = kiv.keyboard(); keep[50 + i] = kiv.timer(0.01); keep[100 + i] = kiv.mouse() end
+        for i = 1, 200 do local k = kiv.keyboard() end
+        collectgarbage()
+        error("late")
+    """)
+    rc, out, err = s.run([kiv_run, script])
+    cases.eq("shutdown after a window, objects and an error", rc, 0)
+    cases.check("the late error is logged", (s.errors_log() or "").endswith(":7: late\n"), s.errors_log())
+
+    # The deliverable runs its start expression from the staged folder.
+    game = os.path.join(build_dir(), "game")
+    rc, out, err = s.run([game])
+    log = s.errors_log()
+    cases.eq("game exits with 0", rc, 0)
+    cases.check("game logs nothing but script errors", log is not None and
+                all(l.startswith("ERR: ") or l.startswith("\t") or l.startswith("no ")
+                    or l == "" for l in log.split("\n")), repr(log))
+
+    rc, out, err = s.run([kiv_run])
+    cases.check("kiv-run without a script says how to use it", rc == 2 and "usage" in err, err)
+
+sys.exit(cases.finish())

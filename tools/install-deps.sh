@@ -1,0 +1,37 @@
+#!/bin/sh
+# install-deps.sh: installs the Debian packages the build and the tests need.
+# Idempotent: apt-get runs only when something is missing.
+set -e
+
+BUILD_PACKAGES="cmake g++ make pkg-config python3
+liballegro5-dev liballegro-audio5-dev liballegro-acodec5-dev liballegro-ttf5-dev
+libluajit-5.1-dev luajit lua-socket lua-filesystem lua-dkjson
+libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
+libopenal-dev libspeechd-dev libespeak-ng-dev"
+
+TEST_PACKAGES="xvfb xdotool xclip x11-utils libgl1-mesa-dri
+pulseaudio pulseaudio-utils sox libsox-fmt-all ffmpeg makehrtf
+speech-dispatcher speech-dispatcher-espeak-ng fonts-dejavu-core"
+
+case "$1" in
+  --test) WANTED="$BUILD_PACKAGES $TEST_PACKAGES" ;;
+  *) WANTED="$BUILD_PACKAGES" ;;
+esac
+
+MISSING=""
+for p in $WANTED; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed"; then
+    MISSING="$MISSING $p"
+  fi
+done
+[ -z "$MISSING" ] && exit 0
+
+echo "Installing:$MISSING"
+SUDO=""
+if [ "$(id -u)" != 0 ]; then
+  SUDO="sudo"
+fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+# shellcheck disable=SC2086
+$SUDO apt-get install -y -qq --no-install-recommends $MISSING
