@@ -1,12 +1,100 @@
-// menu_helper.cpp: placeholder until the menu work lands.
+// menu_helper.cpp: menus built from parallel lists, and folder listing.
 #include "menu_helper.h"
 
-dynamic_menu* create_menu(std::vector<std::string>, std::vector<std::string>, std::vector<item_callback>,
-                          std::vector<void*>) {
-    return nullptr;
+#include "allegro_system.h"
+#include "host_paths.h"
+#include "log.h"
+
+#include <allegro5/allegro.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+struct entry_deleter {
+    void operator()(ALLEGRO_FS_ENTRY* e) const { al_destroy_fs_entry(e); }
+};
+using entry_ptr = std::unique_ptr<ALLEGRO_FS_ENTRY, entry_deleter>;
+
+// Keeps a folder open for reading; closes it before the entry is released.
+struct open_folder {
+    entry_ptr entry;
+    explicit open_folder(entry_ptr e) : entry(std::move(e)) {}
+    ~open_folder() { al_close_directory(entry.get()); }
+    open_folder(const open_folder&) = delete;
+    open_folder& operator=(const open_folder&) = delete;
+};
+
+template <class T> T entry_or_default(const std::vector<T>& v, std::size_t x) { return x < v.size() ? v[x] : T(); }
+
+std::string bare_name(const std::string& path) {
+    std::size_t cut = path.find_last_of("/\\");
+    return cut == std::string::npos ? path : path.substr(cut + 1);
 }
-std::vector<std::string> get_dir_children(std::string, int) { return {}; }
-std::string generic_menu(std::vector<std::string>, std::string, bool, std::string, std::string) { return "invalid"; }
+
+bool wanted(ALLEGRO_FS_ENTRY* child, int dir_or_file) {
+    switch (dir_or_file) {
+    case 0:
+        return true;
+    case 1:
+        return (al_get_fs_entry_mode(child) & ALLEGRO_FILEMODE_ISFILE) != 0;
+    case 2:
+        return (al_get_fs_entry_mode(child) & ALLEGRO_FILEMODE_ISDIR) != 0;
+    default:
+        return false;
+    }
+}
+
+// Menus handed to scripts: reachable until the process ends and never
+// destroyed, not even at exit, when Allegro (which their sounds and fonts
+// need for their release) is already gone.
+std::vector<std::unique_ptr<dynamic_menu>>& engine_menus() {
+    static auto* menus = new std::vector<std::unique_ptr<dynamic_menu>>();
+    return *menus;
+}
+} // namespace
+
+dynamic_menu* create_menu(std::vector<std::string> items, std::vector<std::string> sounditems,
+                          std::vector<item_callback> vec, std::vector<void*> vec2) {
+    std::size_t count = std::max(items.size(), sounditems.size());
+    auto menu = std::make_unique<dynamic_menu>(static_cast<unsigned int>(count));
+    for (std::size_t x = 0; x < items.size(); ++x) {
+        if (!items[x].empty())
+            menu->add_item_text(items[x], static_cast<unsigned int>(x + 1), entry_or_default(vec, x),
+                                entry_or_default(vec2, x));
+    }
+    for (std::size_t y = 0; y < sounditems.size(); ++y) {
+        if (!sounditems[y].empty())
+            menu->add_item_sound(sounditems[y], static_cast<unsigned int>(y + 1), entry_or_default(vec, y),
+                                 entry_or_default(vec2, y));
+    }
+    return menu.release();
+}
+
 dynamic_menu* menu_helper_create_menu(std::vector<std::string> items, std::vector<std::string> sounditems) {
-    return create_menu(items, sounditems, {}, {});
+    std::unique_ptr<dynamic_menu> menu(create_menu(std::move(items), std::move(sounditems), {}, {}));
+    engine_menus().push_back(std::move(menu));
+    return engine_menus().back().get();
+}
+
+std::vector<std::string> get_dir_children(std::string dir, int dir_or_file) {
+    std::vector<std::string> names;
+    if (!ensure_allegro_system())
+        return names;
+    entry_ptr entry(al_create_fs_entry(dir.c_str()));
+    if (!entry) {
+        log("Could not load directory " + get_resources_path_luabridge() + dir + "!\n");
+        return names;
+    }
+    if (!al_open_directory(entry.get())) {
+        log("Could not open directory " + get_resources_path_luabridge() + dir + "!\n");
+        return names;
+    }
+    open_folder folder(std::move(entry));
+    while (ALLEGRO_FS_ENTRY* read = al_read_directory(folder.entry.get())) {
+        entry_ptr child(read);
+        if (wanted(child.get(), dir_or_file))
+            names.push_back(bare_name(al_get_fs_entry_name(child.get())));
+    }
+    return names;
 }

@@ -1,6 +1,147 @@
-// soundplayer_tools.cpp: placeholder until the menu work lands.
+// soundplayer_tools.cpp: the tools the player works by ear: the power bar
+// (pitch), the direction bar (pan) and the sound-learning menu.
 #include "soundplayer.h"
 
-int power_bar(std::string, int, int, int, float) { return -100; }
-int direction_bar(std::string, int, int, int, float) { return -100; }
-void learn_sounds(std::string) {}
+#include "allegro_stuff/keyboard.h"
+#include "allegro_stuff/sound.h"
+#include "log.h"
+#include "menu_helper.h"
+
+#include <allegro5/allegro.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+constexpr int cancelled = -100;
+constexpr int backed_out = -101;
+
+// What differs between the two bars: the value swept and the messages.
+struct bar {
+    double (sound::*get)() const;
+    bool (sound::*set)(double);
+    const char* load_failed;
+    const char* play_failed;
+};
+
+const bar power = {&sound::get_pitch, &sound::set_pitch, "Could not load power bar sound.\n",
+                   "Could not play power bar sound.\n"};
+const bar direction = {&sound::get_pan, &sound::set_pan, "Could not load direction bar sound.\n",
+                       "Could not play direction bar sound.\n"};
+
+// Sweeps between min and max, one unit per wait, until Space (the value
+// reached), Escape or Alt+F4 (cancelled) or Backspace (backed out).
+int interactive_sweep(const bar& b, sound& s, int min, int max, float wait) {
+    keyboard kb;
+    int step = 1;
+    while (!kb.key_pressed(ALLEGRO_KEY_SPACE)) {
+        if (kb.key_pressed(ALLEGRO_KEY_ESCAPE) ||
+            ((kb.key_down(ALLEGRO_KEY_ALT) || kb.key_down(ALLEGRO_KEY_ALTGR)) && kb.key_pressed(ALLEGRO_KEY_F4)))
+            return cancelled;
+        if (kb.key_pressed(ALLEGRO_KEY_BACKSPACE))
+            return backed_out;
+        al_rest(wait);
+        (s.*b.set)((s.*b.get)() + step);
+        const double value = (s.*b.get)();
+        if (value >= max)
+            step = -1;
+        else if (value <= min)
+            step = 1;
+    }
+    s.stop();
+    return static_cast<int>((s.*b.get)());
+}
+
+bool start_bar(const bar& b, sound& s, const std::string& soundstring, int min) {
+    if (!s.load(soundstring, "default")) {
+        log(b.load_failed);
+        return false;
+    }
+    (s.*b.set)(min);
+    s.set_loop(true);
+    if (!s.play()) {
+        log(b.play_failed);
+        return false;
+    }
+    return true;
+}
+
+// "door-open.opus" is shown as "door open"; a name without a dot whole.
+std::string display_name(const std::string& file) {
+    std::string name = file;
+    for (char& c : name) {
+        if (c == '-')
+            c = ' ';
+    }
+    return name.substr(0, name.find('.'));
+}
+
+bool listed(const std::string& file) {
+    return file.find("-music") == std::string::npos && file.find("-.") == std::string::npos;
+}
+
+// Plays one file until it ends or Space is pressed; a file that does not
+// load ends the wait at once.
+void play_until_space(const std::string& path, keyboard& kb) {
+    sound s;
+    if (s.load(path, "default"))
+        s.play();
+    while (s.is_playing() && !kb.key_pressed(ALLEGRO_KEY_SPACE)) {
+    }
+    s.stop();
+}
+} // namespace
+
+int power_bar(std::string soundstring, int p, int min, int max, float wait) {
+    sound s;
+    if (!start_bar(power, s, soundstring, min))
+        return cancelled;
+    if (p < min)
+        return interactive_sweep(power, s, min, max, wait);
+    for (int x = min; x <= p; ++x) {
+        al_rest(wait);
+        s.set_pitch(s.get_pitch() + 1);
+    }
+    s.stop();
+    return static_cast<int>(s.get_pitch());
+}
+
+int direction_bar(std::string soundstring, int d, int min, int max, float wait) {
+    sound s;
+    if (!start_bar(direction, s, soundstring, min))
+        return cancelled;
+    if (d < min || d > max)
+        return interactive_sweep(direction, s, min, max, wait);
+    for (int x = min; x <= d; ++x) {
+        al_rest(wait);
+        s.set_pan(x);
+    }
+    s.stop();
+    return static_cast<int>(s.get_pan());
+}
+
+void learn_sounds(std::string dir) {
+    if (dir.empty())
+        dir = "sounds";
+    std::vector<std::string> files;
+    std::vector<std::string> names;
+    for (const std::string& file : get_dir_children(dir, 1)) {
+        if (!listed(file))
+            continue;
+        files.push_back(file);
+        names.push_back(display_name(file));
+    }
+    names.push_back("back to main menu");
+    const int back = static_cast<int>(names.size());
+
+    std::unique_ptr<dynamic_menu> menu(create_menu(names, {}, {}, {}));
+    int choice = menu->run_extended("",
+                                    "Use your arrow keys to navigate the menu, and enter to play the sound. Pressing "
+                                    "space while the sound is playing will stop it.",
+                                    1, true);
+    keyboard kb;
+    while (choice != -1 && choice != 0 && choice != back) {
+        play_until_space(dir + "/" + files[static_cast<std::size_t>(choice - 1)], kb);
+        choice = menu->run_extended("", "", static_cast<unsigned int>(choice), false);
+    }
+}

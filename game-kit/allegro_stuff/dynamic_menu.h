@@ -57,6 +57,14 @@ class dynamic_menu {
     screen_reader sr;
     std::vector<item_callback> functions;
     std::vector<void*> functionargs;
+
+    void store_callback(unsigned int pos, item_callback funcptr, void* arg);
+    int start(const std::string& filename, const std::string& text, bool speak);
+    void move_to(unsigned int new_position, const std::string& intro);
+    int choose();
+    // One drawing pass (dynamic_menu_draw.cpp): the intro line and the item
+    // lines, the current item highlighted when asked; then the flip.
+    void draw(const std::string& intro, bool highlight);
 };
 
 // Script adapters for dynamic_menu.
