@@ -1,17 +1,87 @@
-// soundplayer_playback.cpp: placeholder until the audio work lands.
+// soundplayer_playback.cpp: background and blocking playback, and fades.
 #include "soundplayer.h"
 
 #include "allegro_stuff/sound.h"
+#include "log.h"
 
-bool play_sound(std::string) { return false; }
-bool play_sound(sound* so) {
-    delete so;
-    return false;
+#include <allegro5/allegro.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+constexpr double step_seconds = 0.005;
+
+// Owns the sounds started by play_sound until they are purged or cleaned up.
+std::vector<std::unique_ptr<sound>> sounds_vec;
+
+void purge_finished() {
+    for (auto it = sounds_vec.begin(); it != sounds_vec.end();) {
+        if ((*it)->is_playing())
+            ++it;
+        else
+            it = sounds_vec.erase(it);
+    }
 }
-void sound_cleanup() {}
-bool play_sound_wait(sound*) { return false; }
-bool play_sound_wait(std::string) { return false; }
-void fade(sound*, int, int, float) {}
+
+bool play_in_background(std::unique_ptr<sound> s) {
+    if (!s->play())
+        return false;
+    sounds_vec.push_back(std::move(s));
+    purge_finished();
+    return true;
+}
+} // namespace
+
+bool play_sound(std::string so) {
+    auto s = std::make_unique<sound>();
+    if (!s->load(so, "default"))
+        return false;
+    return play_in_background(std::move(s));
+}
+
+bool play_sound(sound* so) {
+    if (!so)
+        return false;
+    return play_in_background(std::unique_ptr<sound>(so));
+}
+
+void sound_cleanup() { sounds_vec.clear(); }
+
+bool play_sound_wait(sound* s) {
+    if (!s)
+        return false;
+    if (!s->play()) {
+        log("Could not play sound file.\n");
+        return false;
+    }
+    while (s->is_playing())
+        al_rest(step_seconds);
+    return true;
+}
+
+bool play_sound_wait(std::string s) {
+    sound local;
+    if (!local.load(s, "default")) {
+        log("Could not load sound " + s + ".\n");
+        return false;
+    }
+    return play_sound_wait(&local);
+}
+
+void fade(sound* s, int start, int end, float time) {
+    if (!s)
+        return;
+    s->set_gain(start);
+    double steps = time / step_seconds;
+    double change = (end - start) / steps;
+    for (int x = 0; x < steps; ++x) {
+        al_rest(step_seconds);
+        s->set_gain(s->get_gain() + change);
+    }
+    s->stop();
+}
+
 bool play_sound_luabridge(std::string s) { return play_sound(s); }
 void soundplayer_play_sound_wait(std::string s) { play_sound_wait(s); }
 void soundplayer_play_sound_wait_loaded(sound* s) { play_sound_wait(s); }

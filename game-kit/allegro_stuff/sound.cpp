@@ -1,28 +1,277 @@
-// sound.cpp: placeholder until the audio work lands.
+// sound.cpp: the sound class and the audio state its objects share.
 #include "sound.h"
 
-sound::sound() : looping(false), panval(0), gainval(0), pitchval(100), paused(false), active(false), si(nullptr) {}
-sound::~sound() = default;
-bool sound::load(std::string, std::string) { return false; }
+#include "../allegro_system.h"
+
+#include <allegro5/allegro_acodec.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+constexpr double DB_2_LOG = 0.11512925464970228; // ln 10 / 20
+constexpr unsigned int frequency = 44100;
+const std::string default_mixer = "default";
+
+ALLEGRO_MIXER* create_mixer() {
+    return al_create_mixer(frequency, ALLEGRO_AUDIO_DEPTH_FLOAT32, ALLEGRO_CHANNEL_CONF_2);
+}
+} // namespace
+
+// al_uninstall_audio destroys every audio object still alive; a handle outliving
+// it must not be destroyed a second time.
+void sound::instance_deleter::operator()(ALLEGRO_SAMPLE_INSTANCE* p) const {
+    if (al_is_audio_installed())
+        al_destroy_sample_instance(p);
+}
+void sound::sample_deleter::operator()(ALLEGRO_SAMPLE* p) const {
+    if (al_is_audio_installed())
+        al_destroy_sample(p);
+}
+void sound::mixer_deleter::operator()(ALLEGRO_MIXER* p) const {
+    if (al_is_audio_installed())
+        al_destroy_mixer(p);
+}
+void sound::voice_deleter::operator()(ALLEGRO_VOICE* p) const {
+    if (al_is_audio_installed())
+        al_destroy_voice(p);
+}
+
+int sound::sounds = 0;
+sound::voice_ptr sound::voice;
+std::map<std::string, sound::mixer_ptr> sound::mixers;
+std::map<std::string, sound::sample_ptr> sound::samples;
+
+sound::sound() : looping(false), panval(0), gainval(0), pitchval(100), paused(false), active(false) {
+    if (!al_is_audio_installed() && ensure_allegro_system() && al_install_audio())
+        al_init_acodec_addon();
+    ++sounds;
+    if (!al_is_audio_installed())
+        return; // nothing can be made; every load will fail
+    if (mixers.find(default_mixer) == mixers.end()) {
+        ALLEGRO_MIXER* m = create_mixer();
+        if (!m) {
+            log("Default mixer could not be created!\n");
+            return;
+        }
+        mixers[default_mixer].reset(m);
+        if (voice && !al_attach_mixer_to_voice(m, voice.get()))
+            log("Could not attach default mixer to default voice!\n");
+    }
+    if (!voice) {
+        voice.reset(al_create_voice(frequency, ALLEGRO_AUDIO_DEPTH_INT16, ALLEGRO_CHANNEL_CONF_2));
+        if (!voice)
+            log("Default voice could not be created!\n");
+        else if (!al_attach_mixer_to_voice(mixers[default_mixer].get(), voice.get()))
+            log("Could not attach default mixer to default voice!\n");
+    }
+}
+
+sound::~sound() {
+    --sounds;
+    stop();
+    si.reset();
+    if (sounds == 0)
+        release_shared();
+}
+
+void sound::release_shared() {
+    samples.clear();
+    if (al_is_audio_installed()) {
+        // Named mixers hang on "default": detach them first so that no mixer is
+        // destroyed while another still points to it.
+        for (auto& entry : mixers)
+            if (entry.first != default_mixer)
+                al_detach_mixer(entry.second.get());
+        if (voice)
+            al_detach_voice(voice.get());
+    }
+    mixers.clear();
+    voice.reset();
+}
+
+// A mixer other than "default" feeds "default", so that what plays on it is heard.
+ALLEGRO_MIXER* sound::get_or_create_mixer(const std::string& name, bool& attached_to_default) {
+    attached_to_default = false;
+    auto found = mixers.find(name);
+    if (found != mixers.end()) {
+        attached_to_default =
+            name != default_mixer && al_get_mixer_attached(found->second.get()) && mixers.count(default_mixer) != 0;
+        return found->second.get();
+    }
+    ALLEGRO_MIXER* m = create_mixer();
+    if (!m)
+        return nullptr;
+    mixers[name].reset(m);
+    auto def = mixers.find(default_mixer);
+    if (name != default_mixer && def != mixers.end())
+        attached_to_default = al_attach_mixer_to_mixer(m, def->second.get());
+    return m;
+}
+
+// Only when no voice exists. Allegro's OpenAL driver refuses a FLOAT32 voice;
+// INT16 is then taken instead.
+bool sound::create_voice() {
+    voice.reset(al_create_voice(frequency, ALLEGRO_AUDIO_DEPTH_FLOAT32, ALLEGRO_CHANNEL_CONF_2));
+    if (!voice)
+        voice.reset(al_create_voice(frequency, ALLEGRO_AUDIO_DEPTH_INT16, ALLEGRO_CHANNEL_CONF_2));
+    return voice != nullptr;
+}
+
+bool sound::load(std::string file, std::string mixer) {
+    if (mixer.empty())
+        mixer = default_mixer;
+    if (!al_is_audio_installed()) {
+        log("Could not load file " + file + "!\n");
+        return false;
+    }
+    bool attached_to_default = false;
+    ALLEGRO_MIXER* m = get_or_create_mixer(mixer, attached_to_default);
+    if (!m) {
+        log("Could not create mixer " + mixer + "!\n");
+        return false;
+    }
+    if (!voice) {
+        if (!create_voice()) {
+            log("Could not create default voice!\n");
+            return false;
+        }
+        // The voice takes the top of the chain the named mixer belongs to.
+        ALLEGRO_MIXER* top = attached_to_default ? mixers[default_mixer].get() : m;
+        if (!al_attach_mixer_to_voice(top, voice.get())) {
+            log("Could not attach mixer " + mixer + " to default voice!\n");
+            return false;
+        }
+    }
+    auto cached = samples.find(file);
+    if (cached == samples.end()) {
+        ALLEGRO_SAMPLE* sample = al_load_sample(file.c_str());
+        if (!sample) {
+            log("Could not load file " + file + "!\n");
+            return false;
+        }
+        cached = samples.emplace(file, sample_ptr(sample)).first;
+    }
+    si.reset();
+    si.reset(al_create_sample_instance(cached->second.get()));
+    if (!si) {
+        log("could not create sample instance!\n");
+        return false;
+    }
+    if (!al_attach_sample_instance_to_mixer(si.get(), m)) {
+        log("Could not attach the sample instance to the " + mixer + " mixer!\n");
+        return false;
+    }
+    set_gain(0);
+    active = true;
+    return true;
+}
+
 double sound::get_pan() const { return panval; }
-bool sound::set_pan(double) { return false; }
-void sound::set_pan_noreturn(double v) { set_pan(v); }
+
+bool sound::set_pan(double pan_value) {
+    if (!si)
+        return false;
+    double limited = std::clamp(pan_value, -100.0, 100.0);
+    if (!al_set_sample_instance_pan(si.get(), static_cast<float>(pan(limited))))
+        return false;
+    panval = limited;
+    return true;
+}
+
+void sound::set_pan_noreturn(double pan_value) { set_pan(pan_value); }
+
 double sound::get_gain() const { return gainval; }
-bool sound::set_gain(double) { return false; }
-void sound::set_gain_noreturn(double v) { set_gain(v); }
+
+bool sound::set_gain(double gain) {
+    if (!si)
+        return false;
+    double limited = std::clamp(gain, -100.0, 0.0);
+    if (!al_set_sample_instance_gain(si.get(), static_cast<float>(dB2lin(limited))))
+        return false;
+    gainval = limited;
+    return true;
+}
+
+void sound::set_gain_noreturn(double gain) { set_gain(gain); }
+
 double sound::get_pitch() const { return pitchval; }
-bool sound::set_pitch(double) { return false; }
-void sound::set_pitch_noreturn(double v) { set_pitch(v); }
+
+bool sound::set_pitch(double pitch) {
+    if (!si)
+        return false;
+    double limited = std::max(pitch, 1.0);
+    if (!al_set_sample_instance_speed(si.get(), static_cast<float>(limited / 100)))
+        return false;
+    pitchval = limited;
+    return true;
+}
+
+void sound::set_pitch_noreturn(double pitch) { set_pitch(pitch); }
+
 bool sound::get_loop() const { return looping; }
-bool sound::set_loop(bool) { return false; }
-void sound::set_loop_noreturn(bool v) { set_loop(v); }
-bool sound::play() { return false; }
-bool sound::stop() { return false; }
-bool sound::pause() { return false; }
-bool sound::is_playing() const { return false; }
+
+bool sound::set_loop(bool loop) {
+    if (!si)
+        return false;
+    if (!al_set_sample_instance_playmode(si.get(), loop ? ALLEGRO_PLAYMODE_LOOP : ALLEGRO_PLAYMODE_ONCE))
+        return false;
+    looping = loop;
+    return true;
+}
+
+void sound::set_loop_noreturn(bool loop) { set_loop(loop); }
+
+bool sound::play() {
+    if (!si)
+        return false;
+    if (paused) {
+        bool resumed = al_set_sample_instance_playing(si.get(), true);
+        paused = !resumed;
+        return resumed;
+    }
+    bool started = al_play_sample_instance(si.get());
+    set_gain(gainval);
+    return started;
+}
+
+bool sound::stop() {
+    if (!si)
+        return false;
+    return al_stop_sample_instance(si.get());
+}
+
+bool sound::pause() {
+    if (!si)
+        return false;
+    if (paused)
+        return true;
+    bool stopped = al_set_sample_instance_playing(si.get(), false);
+    if (stopped)
+        paused = true;
+    return stopped;
+}
+
+bool sound::is_playing() const { return si && al_get_sample_instance_playing(si.get()); }
+
 bool sound::get_paused() const { return paused; }
+
 bool sound::get_active() const { return active; }
-void sound::preload(std::vector<std::string>) {}
-double sound::pan(double) { return 0; }
-double sound::dB2lin(double) { return 1; }
+
+void sound::preload(std::vector<std::string> sounds) {
+    for (const auto& name : sounds)
+        load(name, default_mixer);
+}
+
+double sound::pan(double doubleval) {
+    float p = std::clamp(static_cast<float>(doubleval), -100.0f, 100.0f);
+    float g = static_cast<float>(dB2lin(-std::fabs(p)));
+    float r = 1.0f - g;
+    if (doubleval < 0)
+        r = -r;
+    return std::clamp(r, -1.0f, 1.0f);
+}
+
+double sound::dB2lin(double dB) { return std::exp(dB * DB_2_LOG); }
+
 void sound::log(std::string) {}

@@ -6,6 +6,8 @@
 
 #include <allegro5/allegro_audio.h>
 
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,16 +42,43 @@ class sound {
 
     void preload(std::vector<std::string> sounds);
 
-    double pan(double doubleval);  // the pan law: engine pan -> Allegro pan
-    double dB2lin(double dB);      // 10^(dB/20)
-    void log(std::string s);       // failure messages go here and are discarded
+    double pan(double doubleval); // the pan law: engine pan -> Allegro pan
+    double dB2lin(double dB);     // 10^(dB/20)
+    void log(std::string s);      // failure messages go here and are discarded
 
   private:
+    struct instance_deleter {
+        void operator()(ALLEGRO_SAMPLE_INSTANCE* p) const;
+    };
+    struct sample_deleter {
+        void operator()(ALLEGRO_SAMPLE* p) const;
+    };
+    struct mixer_deleter {
+        void operator()(ALLEGRO_MIXER* p) const;
+    };
+    struct voice_deleter {
+        void operator()(ALLEGRO_VOICE* p) const;
+    };
+    using instance_ptr = std::unique_ptr<ALLEGRO_SAMPLE_INSTANCE, instance_deleter>;
+    using sample_ptr = std::unique_ptr<ALLEGRO_SAMPLE, sample_deleter>;
+    using mixer_ptr = std::unique_ptr<ALLEGRO_MIXER, mixer_deleter>;
+    using voice_ptr = std::unique_ptr<ALLEGRO_VOICE, voice_deleter>;
+
+    // Shared by every sound; made by the first, released by the last.
+    static int sounds;
+    static voice_ptr voice;
+    static std::map<std::string, mixer_ptr> mixers;
+    static std::map<std::string, sample_ptr> samples;
+
+    static ALLEGRO_MIXER* get_or_create_mixer(const std::string& name, bool& ok);
+    static bool create_voice();
+    static void release_shared();
+
     bool looping;
     double panval;
     double gainval;
     double pitchval;
     bool paused;
     bool active;
-    ALLEGRO_SAMPLE_INSTANCE* si;
+    instance_ptr si;
 };

@@ -1,0 +1,115 @@
+#!/usr/bin/env python3
+"""audio_measure.py: measures a raw recording of the test sink (s16le, 44100 Hz,
+2 channels, as parec writes it) and prints the figures as a Lua table literal,
+so that tests/lua/audiolib.lua can read them with load("return " .. text).
+
+usage: audio_measure.py FILE [--window SECONDS] [--threshold DBFS] [--trim SECONDS]
+
+Figures (levels are linear, full scale 1.0):
+  duration          seconds recorded
+  active_start, active_end, active_duration
+                    first and last window whose louder channel is above the
+                    threshold, and the time between them (0 when all silent)
+  left, right       per channel over the active part, less `trim` at each end:
+                    rms, peak, crossings (zero crossings), frequency (from them)
+  windows           per window over the whole recording: {t, left, right} rms
+"""
+import array
+import math
+import sys
+
+RATE = 44100
+
+
+def parse(argv):
+    opts = {"window": 0.01, "threshold": -50.0, "trim": 0.03}
+    path = None
+    i = 0
+    while i < len(argv):
+        a = argv[i]
+        if a.startswith("--") and a[2:] in opts and i + 1 < len(argv):
+            opts[a[2:]] = float(argv[i + 1])
+            i += 2
+            continue
+        path = a
+        i += 1
+    if path is None:
+        sys.exit(__doc__)
+    return path, opts
+
+
+def channel_stats(samples):
+    n = len(samples)
+    if n == 0:
+        return {"rms": 0.0, "peak": 0.0, "crossings": 0, "frequency": 0.0}
+    total = 0.0
+    peak = 0.0
+    crossings = 0
+    prev = samples[0]
+    for v in samples:
+        total += v * v
+        a = abs(v)
+        if a > peak:
+            peak = a
+        if (prev < 0) != (v < 0):
+            crossings += 1
+        prev = v
+    return {"rms": math.sqrt(total / n), "peak": peak, "crossings": crossings,
+            "frequency": crossings / 2.0 / (n / RATE)}
+
+
+def lua(value, indent=""):
+    if isinstance(value, dict):
+        inner = ", ".join("%s = %s" % (k, lua(v)) for k, v in value.items())
+        return "{" + inner + "}"
+    if isinstance(value, (list, tuple)):
+        return "{" + ", ".join(lua(v) for v in value) + "}"
+    if isinstance(value, float):
+        return repr(value)
+    return str(value)
+
+
+def main(argv):
+    path, opts = parse(argv)
+    raw = array.array("h")
+    with open(path, "rb") as f:
+        data = f.read()
+    data = data[: len(data) - len(data) % 4]
+    raw.frombytes(data)
+    if sys.byteorder != "little":
+        raw.byteswap()
+    left = [v / 32768.0 for v in raw[0::2]]
+    right = [v / 32768.0 for v in raw[1::2]]
+    frames = len(left)
+    win = max(1, int(opts["window"] * RATE))
+    limit = 10 ** (opts["threshold"] / 20.0)
+    windows = []
+    active = []
+    for start in range(0, frames, win):
+        seg_l = left[start:start + win]
+        seg_r = right[start:start + win]
+        rl = math.sqrt(sum(v * v for v in seg_l) / len(seg_l))
+        rr = math.sqrt(sum(v * v for v in seg_r) / len(seg_r))
+        windows.append((round(start / RATE, 4), rl, rr))
+        if max(rl, rr) > limit:
+            active.append(start)
+    result = {"duration": frames / RATE}
+    if active:
+        first, last = active[0], min(active[-1] + win, frames)
+        trim = int(opts["trim"] * RATE)
+        lo, hi = first + trim, last - trim
+        if hi <= lo:
+            lo, hi = first, last
+        result.update(active_start=first / RATE, active_end=last / RATE,
+                      active_duration=(last - first) / RATE,
+                      left=channel_stats(left[lo:hi]), right=channel_stats(right[lo:hi]))
+    else:
+        empty = channel_stats([])
+        result.update(active_start=0.0, active_end=0.0, active_duration=0.0, left=empty, right=empty)
+    result["windows"] = [{"t": t, "left": a, "right": b} for t, a, b in windows]
+    print(lua(result))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

@@ -1,0 +1,110 @@
+-- audiolib.lua: what the engine really sends to the harness's audio sink.
+-- Records the null sink's monitor with parec and measures the recording with
+-- tests/harness/audio_measure.py; makes tone fixtures with sox.
+--
+--   local audio = require("audiolib")
+--   audio.tone("a440.wav", {freq = 440, seconds = 1})
+--   local rec = audio.record()
+--   ... play something, wait for it ...
+--   local m = rec:stop()          -- m.left.rms, m.right.frequency, m.active_duration,
+--                                 -- m.windows[i] = {t, left, right}
+--   audio.db(m.left.rms / ref)    -- a ratio in decibels
+
+local audio = {}
+
+local function sh(cmd)
+  local p = assert(io.popen(cmd, "r"))
+  local out = p:read("*a")
+  p:close()
+  return out
+end
+
+local function q(s) return "'" .. tostring(s):gsub("'", "'\\''") .. "'" end
+
+local function file_size(path)
+  local f = io.open(path, "rb")
+  if not f then return 0 end
+  local size = f:seek("end")
+  f:close()
+  return size
+end
+
+local function rest(seconds)
+  if kiv and kiv.rest then kiv.rest(seconds) else os.execute("sleep " .. seconds) end
+end
+
+local counter = 0
+
+function audio.db(ratio) return 20 * math.log10(ratio) end
+
+-- A 16-bit sine fixture (Allegro loads 8- and 16-bit WAV only).
+-- opts: freq (440), seconds (1), amplitude (0.5, linear), channels (1), rate (44100).
+function audio.tone(path, opts)
+  opts = opts or {}
+  local cmd = string.format("sox -n -b 16 -r %d -c %d %s synth %g sine %g vol %g 2>&1",
+    opts.rate or 44100, opts.channels or 1, q(path), opts.seconds or 1, opts.freq or 440,
+    opts.amplitude or 0.5)
+  local out = sh(cmd)
+  assert(file_size(path) > 44, "sox could not make " .. path .. ": " .. out)
+  return path
+end
+
+-- Measures a raw s16le stereo 44100 Hz file; opts: window, threshold (dBFS), trim (seconds).
+function audio.measure(path, opts)
+  opts = opts or {}
+  local helper = (os.getenv("KIV_TESTS") or "tests") .. "/harness/audio_measure.py"
+  local args = ""
+  for _, k in ipairs({"window", "threshold", "trim"}) do
+    if opts[k] then args = args .. string.format(" --%s %g", k, opts[k]) end
+  end
+  local out = sh("python3 " .. q(helper) .. " " .. q(path) .. args)
+  local chunk = assert(load("return " .. out), "bad measurement: " .. out)
+  return chunk()
+end
+
+local recorder = {}
+recorder.__index = recorder
+
+-- Starts recording the sink and returns once data arrives.
+function audio.record(path)
+  counter = counter + 1
+  path = path or string.format("capture%d.raw", counter)
+  os.remove(path)
+  local sink = os.getenv("KIV_SINK") or "kiv_sink"
+  local pid = sh(string.format(
+    "parec -d %s --format=s16le --rate=44100 --channels=2 --latency-msec=10 > %s 2>/dev/null & echo $!",
+    q(sink .. ".monitor"), q(path))):match("(%d+)")
+  assert(pid, "parec did not start")
+  local waited = 0
+  while file_size(path) == 0 and waited < 10 do
+    rest(0.01)
+    waited = waited + 0.01
+  end
+  assert(file_size(path) > 0, "parec records nothing from " .. sink .. ".monitor")
+  return setmetatable({pid = pid, path = path}, recorder)
+end
+
+-- Stops the recorder (after `tail` seconds more, default 0.1) and measures it.
+function recorder:stop(opts)
+  opts = opts or {}
+  rest(opts.tail or 0.1)
+  if self.pid then
+    os.execute("kill " .. self.pid .. " 2>/dev/null")
+    for _ = 1, 500 do
+      local status = os.execute("kill -0 " .. self.pid .. " 2>/dev/null")
+      if status ~= 0 and status ~= true then break end
+      rest(0.01)
+    end
+    self.pid = nil
+  end
+  return audio.measure(self.path, opts)
+end
+
+-- Records while fn runs; returns the measurement and fn's results.
+function audio.capture(fn, opts)
+  local rec = audio.record()
+  local results = {fn()}
+  return rec:stop(opts), unpack(results)
+end
+
+return audio
