@@ -1,33 +1,112 @@
-// screen_reader.cpp: placeholder until the speech work lands.
+// screen_reader.cpp: the live-reader count, the walk over the back-ends and
+// the teardown by the last reader.
 #include "screen_reader.h"
+
+#include "speech_backend.h"
+#include "speech_text.h"
+
+namespace {
+
+// Every back-end, made by the first availability test after a teardown.
+struct backend_set {
+    std::unique_ptr<speech_backend> jaws = make_jaws_backend();
+    std::unique_ptr<speech_backend> nvda = make_nvda_backend();
+    std::unique_ptr<speech_backend> sa = make_sa_backend();
+    std::unique_ptr<speech_backend> dolphin = make_dolphin_backend();
+    std::unique_ptr<speech_backend> wineyes = make_wineyes_backend();
+    std::unique_ptr<speech_backend> sapi = make_sapi_backend();
+    std::unique_ptr<speech_backend> sd = make_sd_backend();
+    std::unique_ptr<speech_backend> builtin = make_builtin_voice();
+
+    // The system voice goes first, then the screen readers' objects; the
+    // daemon's worker and the engine's own voice after them.
+    ~backend_set() {
+        sapi.reset();
+        wineyes.reset();
+        jaws.reset();
+        nvda.reset();
+        sa.reset();
+        dolphin.reset();
+        sd.reset();
+        builtin.reset();
+    }
+};
+
+std::unique_ptr<backend_set> backends;
+
+backend_set& all() {
+    if (!backends)
+        backends = std::make_unique<backend_set>();
+    return *backends;
+}
+
+bool speak_if_available(speech_backend& b, const std::string& text, bool interrupt) {
+    if (!b.is_available())
+        return false;
+    return interrupt ? b.speak_interrupt(text) : b.speak(text);
+}
+
+// Every availability test runs on every call, even after a back-end spoke;
+// only the first back-end that takes the text speaks it. The engine's own
+// voice is the last resort and is opened only when it is needed.
+bool walk(const std::string& text, bool interrupt) {
+    backend_set& b = all();
+    speech_backend* order[] = {b.jaws.get(), b.nvda.get(), b.sa.get(), b.dolphin.get(),
+                               b.wineyes.get(), b.sapi.get(), b.sd.get()};
+    bool result = false;
+    for (speech_backend* backend : order) {
+        if (backend->is_available() && !result)
+            result = speak_if_available(*backend, text, interrupt);
+    }
+    if (!result)
+        result = speak_if_available(*b.builtin, text, interrupt);
+    return result;
+}
+
+} // namespace
 
 int screen_reader::classes = 0;
 
 screen_reader::screen_reader() { ++classes; }
-screen_reader::~screen_reader() { --classes; }
-bool screen_reader::speak_any(std::string) { return false; }
-bool screen_reader::speak_any_interrupt(std::string) { return false; }
-bool screen_reader::nvda_is_available() { return false; }
-bool screen_reader::speak_nvda(std::string) { return false; }
-bool screen_reader::speak_nvda_interrupt(std::string) { return false; }
-bool screen_reader::jaws_is_available() { return false; }
-bool screen_reader::speak_jaws(std::string) { return false; }
-bool screen_reader::speak_jaws_interrupt(std::string) { return false; }
-bool screen_reader::wineyes_is_available() { return false; }
-bool screen_reader::speak_wineyes(std::string) { return false; }
-bool screen_reader::speak_wineyes_interrupt(std::string) { return false; }
-bool screen_reader::sa_is_available() { return false; }
-bool screen_reader::speak_sa(std::string) { return false; }
-bool screen_reader::speak_sa_interrupt(std::string) { return false; }
-bool screen_reader::sapi_is_available() { return false; }
-bool screen_reader::speak_sapi(std::string) { return false; }
-bool screen_reader::speak_sapi_interrupt(std::string) { return false; }
-bool screen_reader::dolphin_is_available() { return false; }
-bool screen_reader::speak_dolphin(std::string) { return false; }
-bool screen_reader::speak_dolphin_interrupt(std::string) { return false; }
+
+screen_reader::~screen_reader() {
+    if (--classes == 0)
+        backends.reset();
+}
+
+bool screen_reader::speak_any(std::string text) { return walk(text, false); }
+bool screen_reader::speak_any_interrupt(std::string text) { return walk(text, true); }
+
+bool screen_reader::nvda_is_available() { return all().nvda->is_available(); }
+bool screen_reader::speak_nvda(std::string text) { return speak_if_available(*all().nvda, text, false); }
+bool screen_reader::speak_nvda_interrupt(std::string text) { return speak_if_available(*all().nvda, text, true); }
+bool screen_reader::jaws_is_available() { return all().jaws->is_available(); }
+bool screen_reader::speak_jaws(std::string text) { return speak_if_available(*all().jaws, text, false); }
+bool screen_reader::speak_jaws_interrupt(std::string text) { return speak_if_available(*all().jaws, text, true); }
+bool screen_reader::wineyes_is_available() { return all().wineyes->is_available(); }
+bool screen_reader::speak_wineyes(std::string text) { return speak_if_available(*all().wineyes, text, false); }
+bool screen_reader::speak_wineyes_interrupt(std::string text) {
+    return speak_if_available(*all().wineyes, text, true);
+}
+bool screen_reader::sa_is_available() { return all().sa->is_available(); }
+bool screen_reader::speak_sa(std::string text) { return speak_if_available(*all().sa, text, false); }
+bool screen_reader::speak_sa_interrupt(std::string text) { return speak_if_available(*all().sa, text, true); }
+bool screen_reader::sapi_is_available() { return all().sapi->is_available(); }
+bool screen_reader::speak_sapi(std::string text) { return speak_if_available(*all().sapi, text, false); }
+bool screen_reader::speak_sapi_interrupt(std::string text) { return speak_if_available(*all().sapi, text, true); }
+bool screen_reader::dolphin_is_available() { return all().dolphin->is_available(); }
+bool screen_reader::speak_dolphin(std::string text) { return speak_if_available(*all().dolphin, text, false); }
+bool screen_reader::speak_dolphin_interrupt(std::string text) {
+    return speak_if_available(*all().dolphin, text, true);
+}
+
+// No such service on this platform.
 bool screen_reader::vo_is_available() { return false; }
 bool screen_reader::speak_vo(std::string) { return false; }
 bool screen_reader::speak_vo_interrupt(std::string) { return false; }
-bool screen_reader::sd_is_available() { return false; }
-bool screen_reader::speak_sd(std::string) { return false; }
-bool screen_reader::speak_sd_interrupt(std::string) { return false; }
+
+bool screen_reader::sd_is_available() { return all().sd->is_available(); }
+bool screen_reader::speak_sd(std::string text) { return speak_if_available(*all().sd, text, false); }
+bool screen_reader::speak_sd_interrupt(std::string text) { return speak_if_available(*all().sd, text, true); }
+
+std::unique_ptr<wchar_t[]> screen_reader::convert(const char* text) { return widen_bytes(text); }

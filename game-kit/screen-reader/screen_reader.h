@@ -1,8 +1,13 @@
 // screen_reader.h: speech for the player. speak_any walks the back-ends in a
-// fixed order and the first that accepts the text speaks it. All state is
-// class-wide and shared by every reader; the last reader tears it down.
+// fixed order and the first that accepts the text speaks it; when none does,
+// the engine's own voice speaks it. All state is class-wide and shared by
+// every reader, made on first use; the last reader tears it down.
+//
+// The speech daemon back-end (sd) talks to its daemon from one worker thread,
+// so these calls never wait on a daemon. Readers are for one thread at a time.
 #pragma once
 
+#include <memory>
 #include <string>
 
 class screen_reader {
@@ -39,6 +44,10 @@ class screen_reader {
     bool sd_is_available();
     bool speak_sd(std::string text);
     bool speak_sd_interrupt(std::string text);
+
+    // Each byte widened to the character of the same value, NUL-terminated,
+    // for back-ends that take wide text.
+    static std::unique_ptr<wchar_t[]> convert(const char* text);
 
   private:
     static int classes; // live readers

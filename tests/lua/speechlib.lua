@@ -14,11 +14,15 @@ local speech = {}
 
 local log_path = os.getenv("KIV_SPEECH_LOG")
 
-local function sleep(seconds)
-  if kiv and kiv.rest then
-    kiv.rest(seconds)
+-- Not kiv.rest: that needs the Allegro system, which speech tests may not install.
+local sleep
+do
+  local ok, ffi = pcall(require, "ffi")
+  if ok then
+    pcall(ffi.cdef, "int usleep(unsigned int usec);")
+    sleep = function(seconds) ffi.C.usleep(math.floor(seconds * 1e6)) end
   else
-    os.execute(string.format("sleep %.3f", seconds))
+    sleep = function(seconds) os.execute(string.format("sleep %.3f", seconds)) end
   end
 end
 

@@ -1,0 +1,69 @@
+// speech_audio_out.cpp: utterances mixed into the output by the mixer's
+// post-processing hook, which Allegro's audio thread calls for every buffer,
+// so queued speech plays on without anyone polling.
+#include "speech_audio_out.h"
+
+#include "../allegro_system.h"
+
+#include <allegro5/allegro.h>
+#include <allegro5/allegro_audio.h>
+
+void speech_audio_out::mixer_deleter::operator()(ALLEGRO_MIXER* m) const { al_destroy_mixer(m); }
+void speech_audio_out::voice_deleter::operator()(ALLEGRO_VOICE* v) const { al_destroy_voice(v); }
+
+std::unique_ptr<speech_audio_out> speech_audio_out::open(int sample_rate) {
+    if (!ensure_allegro_system())
+        return nullptr;
+    if (!al_is_audio_installed() && !al_install_audio())
+        return nullptr;
+    std::unique_ptr<speech_audio_out> out(new speech_audio_out());
+    auto rate = static_cast<unsigned int>(sample_rate);
+    out->mixer_.reset(al_create_mixer(rate, ALLEGRO_AUDIO_DEPTH_FLOAT32, ALLEGRO_CHANNEL_CONF_2));
+    out->voice_.reset(al_create_voice(rate, ALLEGRO_AUDIO_DEPTH_INT16, ALLEGRO_CHANNEL_CONF_2));
+    if (!out->mixer_ || !out->voice_)
+        return nullptr;
+    if (!al_set_mixer_postprocess_callback(out->mixer_.get(), &speech_audio_out::mix_in, out.get()))
+        return nullptr;
+    if (!al_attach_mixer_to_voice(out->mixer_.get(), out->voice_.get()))
+        return nullptr;
+    return out;
+}
+
+speech_audio_out::~speech_audio_out() {
+    if (!usable()) {
+        // Allegro destroyed them with its audio.
+        voice_.release();
+        mixer_.release();
+    }
+}
+
+bool speech_audio_out::usable() const { return al_is_audio_installed(); }
+
+void speech_audio_out::play(std::vector<int16_t> mono_samples) {
+    if (mono_samples.empty())
+        return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    pending_.push_back(std::move(mono_samples));
+}
+
+void speech_audio_out::stop() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pending_.clear();
+    position_ = 0;
+}
+
+void speech_audio_out::mix_in(void* buffer, unsigned int frames, void* self) {
+    auto* out = static_cast<speech_audio_out*>(self);
+    auto* samples = static_cast<float*>(buffer);
+    std::lock_guard<std::mutex> lock(out->mutex_);
+    for (unsigned int i = 0; i < frames && !out->pending_.empty(); ++i) {
+        const auto& utterance = out->pending_.front();
+        float v = static_cast<float>(utterance[out->position_]) / 32768.0f;
+        samples[2 * i] += v;
+        samples[2 * i + 1] += v;
+        if (++out->position_ == utterance.size()) {
+            out->pending_.pop_front();
+            out->position_ = 0;
+        }
+    }
+}

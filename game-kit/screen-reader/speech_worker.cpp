@@ -1,0 +1,237 @@
+// speech_worker.cpp: the worker thread, its bounded queue and the watch on
+// daemon calls that never return.
+#include "speech_worker.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+#include <pthread.h>
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+constexpr size_t queue_capacity = 64;
+// Covers starting a daemon on demand (about a quarter second).
+constexpr auto first_connect_wait = std::chrono::milliseconds(600);
+// A live daemon answers within tens of milliseconds.
+constexpr auto stall_limit = std::chrono::seconds(1);
+constexpr auto retry_interval = std::chrono::seconds(1);
+constexpr auto shutdown_wait = std::chrono::seconds(1);
+
+enum class link_status { connecting, connected, unreachable };
+
+} // namespace
+
+struct speech_worker_state {
+    std::unique_ptr<speech_link> link;
+    std::mutex mutex;
+    std::condition_variable wake;    // to the worker
+    std::condition_variable changed; // to the caller
+    std::deque<speech_request> queue;
+    link_status status = link_status::connecting;
+    bool first_wait_done = false;
+    bool retry = false;
+    bool stopping = false;
+    bool finished = false;
+    bool in_call = false;
+    clock_type::time_point call_started;
+    clock_type::time_point last_retry;
+
+    bool stalled(clock_type::time_point now) const { return in_call && now - call_started > stall_limit; }
+};
+
+namespace {
+
+// Workers left inside a call that never returned. Never destroyed: the
+// detached threads still use them until the process ends.
+std::mutex abandoned_mutex;
+std::vector<std::shared_ptr<speech_worker_state>>* abandoned = nullptr;
+
+bool abandoned_worker_stuck() {
+    std::lock_guard<std::mutex> lock(abandoned_mutex);
+    if (abandoned == nullptr)
+        return false;
+    bool stuck = false;
+    for (auto it = abandoned->begin(); it != abandoned->end();) {
+        std::lock_guard<std::mutex> state_lock((*it)->mutex);
+        if ((*it)->finished) {
+            it = abandoned->erase(it);
+        } else {
+            stuck = true;
+            ++it;
+        }
+    }
+    return stuck;
+}
+
+void abandon(std::shared_ptr<speech_worker_state> state) {
+    std::lock_guard<std::mutex> lock(abandoned_mutex);
+    if (abandoned == nullptr)
+        abandoned = new std::vector<std::shared_ptr<speech_worker_state>>();
+    abandoned->push_back(std::move(state));
+}
+
+// A write to a daemon that has gone raises SIGPIPE in the writing thread;
+// blocked here, the write fails with EPIPE instead of ending the process.
+void block_sigpipe() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+void discard_pending_sigpipe() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGPIPE);
+    timespec none{0, 0};
+    while (sigtimedwait(&set, nullptr, &none) == SIGPIPE) {
+    }
+}
+
+class worker_run {
+  public:
+    explicit worker_run(std::shared_ptr<speech_worker_state> state) : s_(std::move(state)) {}
+
+    void operator()() {
+        block_sigpipe();
+        std::unique_lock<std::mutex> lock(s_->mutex);
+        connect(lock);
+        for (;;) {
+            s_->wake.wait(lock, [this] { return s_->stopping || s_->retry || !s_->queue.empty(); });
+            if (!s_->queue.empty()) {
+                speech_request request = std::move(s_->queue.front());
+                s_->queue.pop_front();
+                deliver(lock, request);
+            } else if (s_->stopping) {
+                break;
+            } else {
+                s_->retry = false;
+                if (s_->status == link_status::unreachable)
+                    connect(lock);
+            }
+        }
+        call(lock, [this] {
+            s_->link->close();
+            return true;
+        });
+        s_->finished = true;
+        s_->changed.notify_all();
+    }
+
+  private:
+    // Runs one blocking daemon call with the lock released, watched for stalls.
+    template <class Fn> bool call(std::unique_lock<std::mutex>& lock, Fn fn) {
+        s_->in_call = true;
+        s_->call_started = clock_type::now();
+        lock.unlock();
+        bool ok = fn();
+        if (!ok)
+            discard_pending_sigpipe();
+        lock.lock();
+        s_->in_call = false;
+        return ok;
+    }
+
+    void connect(std::unique_lock<std::mutex>& lock) {
+        s_->status = link_status::connecting;
+        bool ok = call(lock, [this] { return s_->link->open(); });
+        s_->status = ok ? link_status::connected : link_status::unreachable;
+        s_->changed.notify_all();
+    }
+
+    bool send(std::unique_lock<std::mutex>& lock, const speech_request& request) {
+        return call(lock, [this, &request] {
+            if (request.interrupt && !s_->link->cancel())
+                return false;
+            return request.text.empty() || s_->link->say(request.text);
+        });
+    }
+
+    // A failed call is retried once on a new connection: the daemon may have
+    // been restarted. When no new connection can be made, what is queued is
+    // dropped and the daemon counts as unreachable.
+    void deliver(std::unique_lock<std::mutex>& lock, const speech_request& request) {
+        if (s_->status == link_status::connected && send(lock, request))
+            return;
+        call(lock, [this] {
+            s_->link->close();
+            return true;
+        });
+        connect(lock);
+        if (s_->status == link_status::connected)
+            send(lock, request);
+        else
+            s_->queue.clear();
+    }
+
+    std::shared_ptr<speech_worker_state> s_;
+};
+
+} // namespace
+
+speech_worker::speech_worker(std::unique_ptr<speech_link> link) : state_(std::make_shared<speech_worker_state>()) {
+    state_->link = std::move(link);
+}
+
+speech_worker::~speech_worker() {
+    if (!thread_.joinable())
+        return;
+    std::unique_lock<std::mutex> lock(state_->mutex);
+    state_->stopping = true;
+    state_->wake.notify_one();
+    auto wait = state_->stalled(clock_type::now()) ? clock_type::duration::zero() : shutdown_wait;
+    bool finished = state_->changed.wait_for(lock, wait, [this] { return state_->finished; });
+    lock.unlock();
+    if (finished) {
+        thread_.join();
+    } else {
+        thread_.detach();
+        abandon(state_);
+    }
+}
+
+bool speech_worker::is_available() {
+    if (!thread_.joinable()) {
+        // A daemon that left an earlier worker hanging would hang this one too.
+        if (abandoned_worker_stuck())
+            return false;
+        thread_ = std::thread(worker_run(state_));
+    }
+    std::unique_lock<std::mutex> lock(state_->mutex);
+    if (!state_->first_wait_done) {
+        state_->changed.wait_for(lock, first_connect_wait,
+                                 [this] { return state_->status != link_status::connecting; });
+        state_->first_wait_done = true;
+        state_->last_retry = clock_type::now();
+    }
+    auto now = clock_type::now();
+    if (state_->stalled(now))
+        return false;
+    if (state_->status == link_status::unreachable) {
+        if (now - state_->last_retry >= retry_interval) {
+            state_->last_retry = now;
+            state_->retry = true;
+            state_->wake.notify_one();
+        }
+        return false;
+    }
+    return state_->status == link_status::connected;
+}
+
+void speech_worker::enqueue(speech_request request) {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    if (state_->queue.size() >= queue_capacity) {
+        if (request.interrupt)
+            state_->queue.clear();
+        else
+            state_->queue.pop_front();
+    }
+    state_->queue.push_back(std::move(request));
+    state_->wake.notify_one();
+}
