@@ -1,0 +1,157 @@
+// sound_pool_item.cpp: a pool slot's distance, positioning and update.
+#include "sound_pool_item.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+constexpr double pi = 3.141592653589793;
+
+// The coordinate limited to the edges lo .. hi, lower edge first.
+long long nearest(long long coordinate, long long lo, long long hi) {
+    if (coordinate < lo)
+        return lo;
+    if (coordinate > hi)
+        return hi;
+    return coordinate;
+}
+
+int clamp_to_int(long long v) {
+    if (v > INT_MAX)
+        return INT_MAX;
+    if (v < INT_MIN)
+        return INT_MIN;
+    return static_cast<int>(v);
+}
+} // namespace
+
+int truncate_units(double v) {
+    if (std::isnan(v))
+        return 0;
+    if (v >= static_cast<double>(INT_MAX))
+        return INT_MAX;
+    if (v <= static_cast<double>(INT_MIN))
+        return INT_MIN;
+    return static_cast<int>(v);
+}
+
+sound_pool_item::sound_pool_item() : behind_volume_decrease(0), above_pitch(0) { reset(); }
+
+sound_pool_item::~sound_pool_item() = default;
+
+void sound_pool_item::reset() {
+    s.reset();
+    filename.clear();
+    x = y = z = 0;
+    looping = false;
+    pan_step = volume_step = behind_pitch_decrease = 0;
+    start_pan = start_volume = 0;
+    start_pitch = 100;
+    left_range = right_range = forward_range = backward_range = up_range = down_range = 0;
+    is_2d = is_3d = paused = stationary = persistent = false;
+}
+
+void sound_pool_item::nearest_point(int listener_x, int listener_y, int listener_z, int& px, int& py, int& pz) const {
+    px = clamp_to_int(
+        nearest(listener_x, static_cast<long long>(x) - left_range, static_cast<long long>(x) + right_range));
+    py = clamp_to_int(
+        nearest(listener_y, static_cast<long long>(y) - backward_range, static_cast<long long>(y) + forward_range));
+    pz =
+        clamp_to_int(nearest(listener_z, static_cast<long long>(z) - down_range, static_cast<long long>(z) + up_range));
+}
+
+int sound_pool_item::get_total_distance(int listener_x, int listener_y, int listener_z) {
+    if (stationary || (!is_2d && !is_3d))
+        return 0;
+    int px, py, pz;
+    nearest_point(listener_x, listener_y, listener_z, px, py, pz);
+    long long d =
+        std::llabs(static_cast<long long>(listener_x) - px) + std::llabs(static_cast<long long>(listener_y) - py);
+    if (is_3d)
+        d += std::llabs(static_cast<long long>(listener_z) - pz);
+    return clamp_to_int(d);
+}
+
+void sound_pool_item::update(int listener_x, int listener_y, int listener_z, double listener_angle, int max_distance) {
+    if (!s)
+        return;
+    if (max_distance > 0 && looping) {
+        int d = get_total_distance(listener_x, listener_y, listener_z);
+        bool sounding = s->is_playing() || s->get_paused();
+        if (d > max_distance && sounding) {
+            // Out of earshot a looping sound keeps no instance.
+            s = std::make_unique<sound>();
+            return;
+        }
+        if (d <= max_distance && !sounding) {
+            if (!s->load(filename, "default"))
+                return;
+            update_listener_position(listener_x, listener_y, listener_z, listener_angle);
+            if (paused)
+                return;
+            s->set_loop(true);
+            s->play();
+            return;
+        }
+    }
+    update_listener_position(listener_x, listener_y, listener_z, listener_angle);
+}
+
+void sound_pool_item::update_listener_position(int listener_x, int listener_y, int listener_z, double listener_angle) {
+    if (!s || !s->get_active() || stationary)
+        return;
+    int px, py, pz;
+    nearest_point(listener_x, listener_y, listener_z, px, py, pz);
+    if (is_3d)
+        position_sound_3d(listener_x, listener_y, listener_z, listener_angle, px, py, pz);
+    else
+        position_sound_2d(listener_x, listener_y, listener_angle, px, py);
+}
+
+void sound_pool_item::position_sound_2d(int listener_x, int listener_y, double listener_angle, int sound_x,
+                                        int sound_y) {
+    position(listener_x, listener_y, 0, listener_angle, sound_x, sound_y, 0, 0);
+}
+
+void sound_pool_item::position_sound_3d(int listener_x, int listener_y, int listener_z, double listener_angle,
+                                        int sound_x, int sound_y, int sound_z) {
+    position(listener_x, listener_y, listener_z, listener_angle, sound_x, sound_y, sound_z, above_pitch);
+}
+
+void sound_pool_item::position(int listener_x, int listener_y, int listener_z, double listener_angle, int sound_x,
+                               int sound_y, int sound_z, float above) {
+    if (!s)
+        return;
+    double xd = static_cast<double>(listener_x) - sound_x;
+    double yd = static_cast<double>(listener_y) - sound_y;
+    double zd = static_cast<double>(listener_z) - sound_z;
+    double d = std::sqrt(xd * xd + yd * yd + zd * zd);
+    // Bearing clockwise from +y.
+    double a = 0;
+    if (yd == 0) {
+        if (xd > 0)
+            a = 4.71238898038469;
+        else if (xd < 0)
+            a = 1.5707963267948966;
+    } else if (yd > 0) {
+        a = pi + std::atan(xd / yd);
+    } else {
+        a = std::atan(xd / yd);
+    }
+    double r = a * 180 / pi - listener_angle;
+    double pan = start_pan + std::sin(r * pi / 180) * d * pan_step;
+    double volume = start_volume - d * volume_step;
+    double pitch = start_pitch;
+    // At exactly 270 degrees the cosine is a hair below zero: a sound straight
+    // to the left counts as behind, one straight to the right does not.
+    if (-std::cos(r * pi / 180) > 0) {
+        volume -= behind_volume_decrease;
+        pitch -= behind_pitch_decrease;
+    }
+    double elevation = zd == 0 ? 0 : std::atan(zd / d);
+    pitch -= above * std::sin(2 * elevation);
+    s->set_pan(pan);
+    s->set_gain(volume);
+    s->set_pitch(pitch);
+}

@@ -1,0 +1,153 @@
+-- test_sound.lua: kiv.sound's state, limits, paused rules, sample cache and bad input.
+local t = require("testlib")
+local audio = require("audiolib")
+
+audio.tone("tone.wav", {freq = 440, seconds = 0.4})
+audio.tone("long.wav", {freq = 440, seconds = 3})
+
+local function release_all()
+  collectgarbage()
+  collectgarbage()
+end
+
+t.case("a new sound holds nothing and refuses every operation", function()
+  local s = kiv.sound()
+  t.eq(s.active, false, "active")
+  t.eq(s.playing, false, "playing")
+  t.eq(s.paused, false, "paused")
+  t.eq(s:play(), false, "play")
+  t.eq(s:pause(), false, "pause")
+  t.eq(s:stop(), false, "stop")
+  s.pan, s.gain, s.pitch, s.loops = 50, -10, 50, true
+  t.eq(s.pan, 0, "pan kept")
+  t.eq(s.gain, 0, "gain kept")
+  t.eq(s.pitch, 100, "pitch kept")
+  t.eq(s.loops, false, "loops kept")
+end)
+
+t.case("setters store the limited value", function()
+  local s = kiv.sound()
+  t.ok(s:load("tone.wav", ""), "load")
+  local cases = {
+    {"gain", 5, 0}, {"gain", -150, -100}, {"gain", -6, -6},
+    {"pitch", 250, 250}, {"pitch", 1.6, 1.6},
+    -- 0 and below become 1 (speed 0.01), which Allegro refuses below 1/64:
+    -- the setter fails and the last accepted pitch stays.
+    {"pitch", 0, 1.6}, {"pitch", -20, 1.6}, {"pitch", 1, 1.6},
+    {"pan", 150, 100}, {"pan", -150, -100}, {"pan", 20, 20},
+    {"loops", true, true}, {"loops", false, false},
+  }
+  for _, c in ipairs(cases) do
+    s[c[1]] = c[2]
+    t.eq(s[c[1]], c[3], c[1] .. " = " .. tostring(c[2]))
+  end
+end)
+
+t.case("load with an empty mixer name is the default mixer", function()
+  local a, b = kiv.sound(), kiv.sound()
+  t.ok(a:load("tone.wav", ""), "empty name")
+  t.ok(b:load("tone.wav", "default"), "default")
+  t.ok(a.active and b.active, "both active")
+  t.eq(a.gain, 0, "gain after load")
+end)
+
+t.case("pause, resume and stop follow the paused rules", function()
+  local s = kiv.sound()
+  t.ok(s:load("long.wav", ""), "load")
+  t.ok(s:play(), "play")
+  t.ok(s.playing, "playing")
+  t.ok(s:pause(), "pause")
+  t.ok(s:pause(), "second pause")
+  t.ok(s.paused, "paused")
+  t.eq(s.playing, false, "not playing while paused")
+  t.ok(s:stop(), "stop")
+  t.ok(s.paused, "stop keeps paused")
+  t.ok(s:play(), "play resumes")
+  t.eq(s.paused, false, "play clears paused")
+  t.ok(s.playing, "playing again")
+  t.ok(s:stop(), "stop")
+  t.eq(s.playing, false, "stopped")
+end)
+
+t.case("a reload keeps the reported pan, pitch and looping", function()
+  local s = kiv.sound()
+  t.ok(s:load("tone.wav", ""), "load")
+  s.pitch, s.pan, s.loops, s.gain = 50, -30, true, -12
+  t.ok(s:load("long.wav", ""), "reload")
+  t.eq(s.pitch, 50, "pitch")
+  t.eq(s.pan, -30, "pan")
+  t.eq(s.loops, true, "loops")
+  t.eq(s.gain, 0, "gain reset by the load")
+end)
+
+t.case("missing, corrupt and odd files give false and keep the loaded sound", function()
+  local f = io.open("corrupt.wav", "wb")
+  f:write("RIFF\36\0\0\0WAVEfmt \16\0\0\0garbagegarbage")
+  f:close()
+  f = io.open("noise.ogg", "wb")
+  f:write(string.rep("\255\0", 600))
+  f:close()
+  f = io.open("empty.wav", "wb")
+  f:close()
+  os.execute("mkdir -p folder.wav")
+  local s = kiv.sound()
+  t.ok(s:load("tone.wav", ""), "good load")
+  for _, name in ipairs({"missing.wav", "corrupt.wav", "noise.ogg", "empty.wav", "folder.wav", ""}) do
+    t.eq(s:load(name, ""), false, "load " .. name)
+  end
+  t.ok(s.active, "still active")
+  t.ok(s:play(), "previous instance still plays")
+  t.ok(s.playing, "playing")
+  s:stop()
+  local fresh = kiv.sound()
+  t.eq(fresh:load("missing.wav", "x"), false, "missing on a named mixer")
+  t.eq(fresh.active, false, "fresh stays inactive")
+  t.eq(fresh:play(), false, "nothing to play")
+end)
+
+t.case("a file is decoded once while any sound lives, and again after the last is gone", function()
+  release_all()
+  audio.tone("cached.wav", {freq = 440, seconds = 0.4})
+  local keeper = kiv.sound()
+  t.ok(keeper:load("cached.wav", ""), "first load decodes")
+  os.remove("cached.wav")
+  local other = kiv.sound()
+  t.ok(other:load("cached.wav", ""), "second load from the cache")
+  t.eq(other:load("./cached.wav", ""), false, "another spelling is another file")
+  keeper, other = nil, nil
+  release_all()
+  local next_one = kiv.sound()
+  t.eq(next_one:load("cached.wav", ""), false, "cache released with the last sound")
+  audio.tone("cached.wav", {freq = 440, seconds = 0.4})
+  t.ok(next_one:load("cached.wav", ""), "decoded anew")
+  t.ok(next_one:play(), "plays after the restart")
+  t.ok(next_one.playing, "playing")
+end)
+
+t.case("preload fills the cache and leaves the last file loaded", function()
+  release_all()
+  audio.tone("p1.wav", {freq = 300, seconds = 0.2})
+  audio.tone("p2.wav", {freq = 600, seconds = 0.2})
+  local s = kiv.sound()
+  s:preload({"p1.wav", "missing.wav", "p2.wav"})
+  t.ok(s.active, "active")
+  os.remove("p1.wav")
+  os.remove("p2.wav")
+  local other = kiv.sound()
+  t.ok(other:load("p1.wav", ""), "p1 cached")
+  t.ok(other:load("p2.wav", ""), "p2 cached")
+  s:preload({})
+  t.ok(s.active, "empty list changes nothing")
+end)
+
+t.case("failures write nothing to the log", function()
+  local s = kiv.sound()
+  s:load("missing.wav", "")
+  s:load("corrupt.wav", "other")
+  local f = io.open("errors.log", "rb")
+  local text = f and f:read("*a") or ""
+  if f then f:close() end
+  t.eq(text:find("Could not", 1, true), nil, "log: " .. text)
+end)
+
+t.done()
