@@ -100,11 +100,11 @@ inline const char* object_type_name(lua_State* L, int idx) {
 
 // Returns the object at idx, or null for nil when allow_nil is set.
 template <class C> C* to_object(lua_State* L, int idx, bool allow_nil) {
-    if (lua_type(L, idx) == LUA_TUSERDATA && lua_objlen(L, idx) >= sizeof(object_header)) {
-        auto* h = static_cast<object_header*>(lua_touserdata(L, idx));
-        if (h->magic == object_magic && h->type == &class_info<C>::registry_key && h->alive)
-            return static_cast<C*>(h->ptr);
-    }
+    // A light userdata has no length, so the size test also rules it out.
+    auto* h = static_cast<object_header*>(lua_touserdata(L, idx));
+    if (h && lua_objlen(L, idx) >= sizeof(object_header) && h->magic == object_magic &&
+        h->type == &class_info<C>::registry_key && h->alive)
+        return static_cast<C*>(h->ptr);
     if (allow_nil && lua_isnoneornil(L, idx))
         return nullptr;
     type_error(L, idx, class_info<C>::name ? class_info<C>::name : "object");

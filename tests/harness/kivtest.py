@@ -90,10 +90,9 @@ class Session:
             KIV_TESTS=TESTS,
             LUA_PATH=os.path.join(TESTS, "lua", "?.lua") + ";;",
             # Only read by sanitizer builds: the system's GL and X libraries keep
-            # state until exit, and need full stacks to be recognised.
-            ASAN_OPTIONS="fast_unwind_on_malloc=0:detect_odr_violation=0",
-            LSAN_OPTIONS="suppressions=%s:fast_unwind_on_malloc=0:print_suppressions=0"
-            % os.path.join(TESTS, "lsan.supp"),
+            # state until exit (see lsan.supp and sanitizer_env()).
+            ASAN_OPTIONS="detect_odr_violation=0",
+            LSAN_OPTIONS="suppressions=%s:print_suppressions=0" % os.path.join(TESTS, "lsan.supp"),
             UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1",
         )
         self.env = env
@@ -182,6 +181,7 @@ class Session:
     def run(self, argv, timeout=120, cwd=None, extra_env=None):
         """Runs argv in the session; returns (returncode, stdout, stderr)."""
         env = dict(self.env)
+        env.update(sanitizer_env(argv[0]))
         if extra_env:
             env.update(extra_env)
         try:
@@ -201,10 +201,34 @@ class Session:
             return f.read().decode("latin-1")
 
 
+_SANITIZED = {}
+DRI_DRIVER = "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"
+
+
+def sanitizer_env(program):
+    """Extra environment for an AddressSanitizer build of our programs.
+
+    Mesa's software GL driver is unloaded when the window closes, and the
+    allocations it keeps until exit then have no module LeakSanitizer could
+    match against lsan.supp. Preloaded, it stays and is recognised.
+    """
+    if program not in _SANITIZED:
+        try:
+            out = subprocess.run(["ldd", program], capture_output=True, text=True).stdout
+        except OSError:
+            out = ""
+        _SANITIZED[program] = "libasan" in out
+    if not _SANITIZED[program] or not os.path.exists(DRI_DRIVER):
+        return {}
+    return {"LD_PRELOAD": DRI_DRIVER,
+            "ASAN_OPTIONS": "detect_odr_violation=0:verify_asan_link_order=0"}
+
+
 SUMMARY = re.compile(r"^(?:\w+: )?(\d+) passed, (\d+) failed(?:, \d+ skipped)?$", re.M)
 
 
 def run_lua_test(kiv_run, script, args=()):
+    kiv_run, script = os.path.abspath(kiv_run), os.path.abspath(script)
     name = os.path.basename(script)
     with Session() as s:
         rc, out, err = s.run([kiv_run, script] + list(args), timeout=280)
@@ -230,8 +254,11 @@ def run_lua_test(kiv_run, script, args=()):
 
 
 def run_command(argv):
+    if os.path.exists(argv[0]):
+        argv = [os.path.abspath(argv[0])] + argv[1:]
     with Session() as s:
         env = dict(s.env)
+        env.update(sanitizer_env(argv[0]))
         return subprocess.run(argv, cwd=s.work, env=env, stdin=subprocess.DEVNULL).returncode
 
 

@@ -1,0 +1,54 @@
+#!/usr/bin/env python3
+"""kiv.open_url hands the address to xdg-open as one argument, never a shell.
+
+xdg-open is the platform's edge: the test puts a recording stand-in first on
+PATH, which writes each argument it got on a line of its own and exits with
+the status the test chooses.
+"""
+
+import os
+import sys
+
+from enginerun import Cases, build_dir, kivtest, write_script
+
+cases = Cases()
+kiv_run = os.path.join(build_dir(), "kiv-run")
+
+with kivtest.Session(display=False, audio=False, speech=False) as s:
+    bin_dir = os.path.join(s.dir, "bin")
+    os.makedirs(bin_dir)
+    record = os.path.join(s.dir, "opened.txt")
+    opener = os.path.join(bin_dir, "xdg-open")
+    with open(opener, "w") as f:
+        f.write('#!/bin/sh\nfor a in "$@"; do printf "[%%s]\\n" "$a" >> "%s"; done\n'
+                'exit "${OPENER_STATUS:-0}"\n' % record)
+    os.chmod(opener, 0o755)
+    path = bin_dir + os.pathsep + s.env["PATH"]
+
+    # (address, opener's status, expected result, expected recorded lines)
+    CASES = [
+        ("https://example.org/store?a=1&b=2", 0, "true", ["[https://example.org/store?a=1&b=2]"]),
+        ("x; touch %s/pwned $(touch %s/pwned2)" % (s.dir, s.dir), 0, "true",
+         ["[x; touch %s/pwned $(touch %s/pwned2)]" % (s.dir, s.dir)]),
+        ("--help", 0, "false", []),
+        ("-", 0, "false", []),
+        ("", 0, "false", []),
+        ("https://example.org/none", 3, "false", ["[https://example.org/none]"]),
+    ]
+    for address, status, want, lines in CASES:
+        if os.path.exists(record):
+            os.remove(record)
+        script = write_script(s, "open.lua", "print(kiv.open_url(kiv.arg[3]))")
+        rc, out, err = s.run([kiv_run, script, address],
+                             extra_env={"PATH": path, "OPENER_STATUS": str(status)})
+        got = open(record).read().splitlines() if os.path.exists(record) else []
+        cases.eq("open_url(%r) with status %d: result" % (address, status), out.strip(), want)
+        cases.eq("open_url(%r): what the opener was given" % address, got, lines)
+    cases.check("no shell ever ran the address", not os.path.exists(os.path.join(s.dir, "pwned"))
+                and not os.path.exists(os.path.join(s.dir, "pwned2")))
+
+    script = write_script(s, "open.lua", "print(kiv.open_url('https://example.org/'))")
+    rc, out, err = s.run([kiv_run, script], extra_env={"PATH": os.path.join(s.dir, "empty")})
+    cases.eq("without any opener on PATH", out.strip(), "false")
+
+sys.exit(cases.finish())
