@@ -1,0 +1,106 @@
+// test_lua_engine: the script engine driven directly: what reaches the log,
+// standard error and the stack.
+#include "game-kit/log.h"
+#include "lua_engine.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+#include <lua.hpp>
+
+namespace {
+int passed = 0, failed = 0;
+
+void check(const std::string& name, bool ok, const std::string& detail = "") {
+    if (ok) {
+        ++passed;
+        std::printf("ok     %s\n", name.c_str());
+    } else {
+        ++failed;
+        std::printf("FAILED %s\n  %s\n", name.c_str(), detail.c_str());
+    }
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// The log's text so far: flushed, read, and the file emptied for the next case.
+std::string take_log(const std::string& path) {
+    log_close();
+    std::string text = read_file(path);
+    log_open(path);
+    return text;
+}
+} // namespace
+
+int main() {
+    char dir_template[] = "/tmp/kiv-engine-test-XXXXXX";
+    std::string dir = mkdtemp(dir_template);
+    std::string log_path = dir + "/errors.log";
+    std::string err_path = dir + "/stderr.txt";
+    check("the log opens", log_open(log_path) == 1);
+    check("a second open is refused", log_open(dir + "/other.log") == 0);
+
+    {
+        LuaEngine engine;
+        lua_State* L = engine.L();
+        int top = lua_gettop(L);
+
+        std::fflush(stderr);
+        int saved = dup(2);
+        if (!std::freopen(err_path.c_str(), "w", stderr))
+            return 1;
+        engine.ExecuteString(nullptr);
+        engine.ExecuteFile(nullptr);
+        std::fflush(stderr);
+        dup2(saved, 2);
+        close(saved);
+        check("a null expression is reported on standard error only",
+              read_file(err_path) == "ERR: null expression passed to script engine!\n", read_file(err_path));
+        check("and nothing is logged", take_log(log_path).empty());
+        check("nor does the stack change", lua_gettop(L) == top);
+
+        struct {
+            const char* name;
+            const char* code;
+            const char* logged;
+        } cases[] = {
+            {"an empty text runs an empty chunk", "", ""},
+            {"error(\"x\") gives one line ending in x", "error('x')", "ERR: [string \"error('x')\"]:1: x\n"},
+            {"a table as error value still gives its line", "error({})", "ERR: \n"},
+            {"a compile error gives one line", "local = 1", "ERR: [string \"local = 1\"]:1: '<name>' expected near '='\n"},
+        };
+        for (const auto& c : cases) {
+            engine.ExecuteString(c.code);
+            std::string got = take_log(log_path);
+            check(c.name, got == c.logged, "got \"" + got + "\"");
+            check(std::string(c.name) + ": the stack is as before", lua_gettop(L) == top);
+        }
+
+        engine.ExecuteString("return 1, 2");
+        check("results stay on the stack", lua_gettop(L) == top + 2);
+        lua_settop(L, top);
+
+        engine.ExecuteFile((dir + "/missing.lua").c_str());
+        std::string got = take_log(log_path);
+        check("a missing file logs the cannot-open message", got.rfind("ERR: cannot open ", 0) == 0 &&
+                                                                  got.find("missing.lua") != std::string::npos &&
+                                                                  got.back() == '\n',
+              got);
+
+        std::ofstream(dir + "/ok.lua") << "shared = (shared or 0) + 1\n";
+        engine.ExecuteFile((dir + "/ok.lua").c_str());
+        engine.ExecuteString("assert(shared == 1)");
+        check("a file runs in the same state", take_log(log_path).empty());
+    }
+    log_close();
+    std::printf("%d passed, %d failed\n", passed, failed);
+    return failed ? 1 : 0;
+}
