@@ -42,7 +42,8 @@ sound::voice_ptr sound::voice;
 std::map<std::string, sound::mixer_ptr> sound::mixers;
 std::map<std::string, sound::sample_ptr> sound::samples;
 
-sound::sound() : looping(false), panval(0), gainval(0), pitchval(100), paused(false), active(false) {
+sound::sound()
+    : looping(false), panval(0), gainval(0), pitchval(100), paused(false), active(false), paused_position(0) {
     if (!al_is_audio_installed() && ensure_allegro_system() && al_install_audio())
         al_init_acodec_addon();
     ++sounds;
@@ -153,6 +154,7 @@ bool sound::load(std::string file, std::string mixer) {
         cached = samples.emplace(file, sample_ptr(sample)).first;
     }
     si.reset();
+    paused_position = 0;
     si.reset(al_create_sample_instance(cached->second.get()));
     if (!si) {
         log("could not create sample instance!\n");
@@ -226,6 +228,7 @@ bool sound::play() {
     if (!si)
         return false;
     if (paused) {
+        al_set_sample_instance_position(si.get(), paused_position);
         bool resumed = al_set_sample_instance_playing(si.get(), true);
         paused = !resumed;
         return resumed;
@@ -238,6 +241,7 @@ bool sound::play() {
 bool sound::stop() {
     if (!si)
         return false;
+    paused_position = 0;
     return al_stop_sample_instance(si.get());
 }
 
@@ -246,6 +250,7 @@ bool sound::pause() {
         return false;
     if (paused)
         return true;
+    paused_position = al_get_sample_instance_position(si.get());
     bool stopped = al_set_sample_instance_playing(si.get(), false);
     if (stopped)
         paused = true;

@@ -81,4 +81,5 @@ class sound {
     bool paused;
     bool active;
     instance_ptr si;
+    unsigned int paused_position; // Allegro rewinds an instance set not playing
 };
