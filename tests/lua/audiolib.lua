@@ -29,8 +29,10 @@ local function file_size(path)
   return size
 end
 
+-- Not kiv.rest: Allegro's al_rest needs the system installed, and a test may
+-- record before anything has installed it.
 local function rest(seconds)
-  if kiv and kiv.rest then kiv.rest(seconds) else os.execute("sleep " .. seconds) end
+  os.execute(string.format("sleep %.3f", seconds))
 end
 
 local counter = 0
