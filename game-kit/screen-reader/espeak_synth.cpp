@@ -1,11 +1,19 @@
 // espeak_synth.cpp: libespeak-ng in synchronous mode, collecting its output.
+//
+// The library is initialised once per process and never terminated:
+// espeak_Terminate after a second espeak_Initialize waits forever on the
+// library's own thread (libespeak-ng 1.51), and a reader torn down and made
+// again would need exactly that.
 #include "espeak_synth.h"
 
 #include <espeak-ng/speak_lib.h>
 
 namespace {
 
-bool library_open = false;
+enum class library_state { untried, ready, failed };
+library_state library = library_state::untried;
+int library_rate = 0;
+bool synth_open = false;
 
 int collect(short* samples, int count, espeak_EVENT* events) {
     auto* out = static_cast<std::vector<int16_t>*>(events->user_data);
@@ -14,27 +22,28 @@ int collect(short* samples, int count, espeak_EVENT* events) {
     return 0;
 }
 
+bool load_library() {
+    if (library == library_state::untried) {
+        // Without DONT_EXIT the library ends the process when its data is missing.
+        library_rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
+        bool ok = library_rate > 0 && espeak_SetVoiceByName("en") == EE_OK;
+        library = ok ? library_state::ready : library_state::failed;
+        if (ok)
+            espeak_SetSynthCallback(collect);
+    }
+    return library == library_state::ready;
+}
+
 } // namespace
 
 std::unique_ptr<espeak_synth> espeak_synth::open() {
-    if (library_open)
+    if (synth_open || !load_library())
         return nullptr;
-    // Without DONT_EXIT the library ends the process when its data is missing.
-    int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
-    if (rate <= 0)
-        return nullptr;
-    library_open = true;
-    std::unique_ptr<espeak_synth> synth(new espeak_synth(rate));
-    espeak_SetSynthCallback(collect);
-    if (espeak_SetVoiceByName("en") != EE_OK)
-        return nullptr;
-    return synth;
+    synth_open = true;
+    return std::unique_ptr<espeak_synth>(new espeak_synth(library_rate));
 }
 
-espeak_synth::~espeak_synth() {
-    espeak_Terminate();
-    library_open = false;
-}
+espeak_synth::~espeak_synth() { synth_open = false; }
 
 std::vector<int16_t> espeak_synth::synthesize(const std::string& utf8_text) {
     std::vector<int16_t> samples;
