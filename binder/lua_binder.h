@@ -70,8 +70,7 @@ struct object_header {
 };
 
 constexpr std::size_t payload_offset =
-    (sizeof(object_header) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) *
-    alignof(std::max_align_t);
+    (sizeof(object_header) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
 
 template <class C> struct class_info {
     static inline const char* name = nullptr;
@@ -438,8 +437,8 @@ template <class C> class class_builder {
 
     template <class... A> class_builder& constructor() {
         lua_State* L = L_;
-        push_class_table();                   // class
-        lua_newtable(L);                      // class, mt
+        push_class_table(); // class
+        lua_newtable(L);    // class, mt
         lua_pushcfunction(L, (&detail::constructor_thunk<C, A...>));
         lua_setfield(L, -2, "__call");
         lua_setmetatable(L, -2);
@@ -598,8 +597,7 @@ class namespace_builder {
 };
 
 template <class C>
-class_builder<C>::class_builder(lua_State* L, namespace_builder& parent, const char* name)
-    : L_(L), parent_(parent) {
+class_builder<C>::class_builder(lua_State* L, namespace_builder& parent, const char* name) : L_(L), parent_(parent) {
     detail::class_info<C>::name = name;
     // The script-visible class table: kiv.<name>, called to construct.
     parent_.push_table();

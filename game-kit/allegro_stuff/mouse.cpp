@@ -9,8 +9,7 @@ constexpr double drain_sleep = 0.005;
 }
 
 mouse::mouse()
-    : button_count(0), x(0), y(0), z(0), w(0), dx(0), dy(0), dz(0), dw(0), display(nullptr), mousex(0),
-      mousey(0) {
+    : button_count(0), x(0), y(0), z(0), w(0), dx(0), dy(0), dz(0), dw(0), display(nullptr), mousex(0), mousey(0) {
     // Made before the game window: bring up what a mouse needs first.
     if (ensure_allegro_system() && !al_is_mouse_installed())
         al_install_mouse();
@@ -110,14 +109,38 @@ int take(int& field) {
 }
 } // namespace
 
-int mouse::get_x() { drain(); return x; }
-int mouse::get_y() { drain(); return y; }
-int mouse::get_z() { drain(); return z; }
-int mouse::get_w() { drain(); return w; }
-int mouse::get_dx() { drain(); return take(dx); }
-int mouse::get_dy() { drain(); return take(dy); }
-int mouse::get_dz() { drain(); return take(dz); }
-int mouse::get_dw() { drain(); return take(dw); }
+int mouse::get_x() {
+    drain();
+    return x;
+}
+int mouse::get_y() {
+    drain();
+    return y;
+}
+int mouse::get_z() {
+    drain();
+    return z;
+}
+int mouse::get_w() {
+    drain();
+    return w;
+}
+int mouse::get_dx() {
+    drain();
+    return take(dx);
+}
+int mouse::get_dy() {
+    drain();
+    return take(dy);
+}
+int mouse::get_dz() {
+    drain();
+    return take(dz);
+}
+int mouse::get_dw() {
+    drain();
+    return take(dw);
+}
 
 void mouse::get_xy(int& mx, int& my) {
     drain();

@@ -13,7 +13,7 @@ class mouse {
     mouse(const mouse&) = delete;
     mouse& operator=(const mouse&) = delete;
 
-    bool poll(ALLEGRO_EVENT& event); // takes at most one event
+    bool poll(ALLEGRO_EVENT& event);       // takes at most one event
     bool button_down(unsigned int button); // buttons count from 1
     bool button_pressed(unsigned int button);
     void catch_mouse(ALLEGRO_DISPLAY* disp, int mx, int my);

@@ -12,7 +12,7 @@ class timer {
     timer(const timer&) = delete;
     timer& operator=(const timer&) = delete;
 
-    void reset(); // count 0, the period restarts now
+    void reset();          // count 0, the period restarts now
     int get_count() const; // narrowed from Allegro's 64-bit counter
     void set_count(int count);
 

@@ -75,7 +75,8 @@ int main() {
             {"an empty text runs an empty chunk", "", ""},
             {"error(\"x\") gives one line ending in x", "error('x')", "ERR: [string \"error('x')\"]:1: x\n"},
             {"a table as error value still gives its line", "error({})", "ERR: \n"},
-            {"a compile error gives one line", "local = 1", "ERR: [string \"local = 1\"]:1: '<name>' expected near '='\n"},
+            {"a compile error gives one line", "local = 1",
+             "ERR: [string \"local = 1\"]:1: '<name>' expected near '='\n"},
         };
         for (const auto& c : cases) {
             engine.ExecuteString(c.code);
@@ -90,9 +91,9 @@ int main() {
 
         engine.ExecuteFile((dir + "/missing.lua").c_str());
         std::string got = take_log(log_path);
-        check("a missing file logs the cannot-open message", got.rfind("ERR: cannot open ", 0) == 0 &&
-                                                                  got.find("missing.lua") != std::string::npos &&
-                                                                  got.back() == '\n',
+        check("a missing file logs the cannot-open message",
+              got.rfind("ERR: cannot open ", 0) == 0 && got.find("missing.lua") != std::string::npos &&
+                  got.back() == '\n',
               got);
 
         std::ofstream(dir + "/ok.lua") << "shared = (shared or 0) + 1\n";
