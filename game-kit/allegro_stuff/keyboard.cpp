@@ -14,7 +14,8 @@ bool valid_key(int key) { return key >= 0 && key < key_count; }
 } // namespace
 
 keyboard::keyboard()
-    : sticky(false), keys_down(new bool[key_count]()), keys_pressed(new bool[key_count]()), getting_chars(false) {
+    : sticky(false), keys_down(std::make_unique<bool[]>(key_count)), keys_pressed(std::make_unique<bool[]>(key_count)),
+      getting_chars(false) {
     // Made before the game window: bring up what a keyboard needs first.
     if (ensure_allegro_system() && !al_is_keyboard_installed())
         al_install_keyboard();

@@ -15,8 +15,8 @@ mouse::mouse()
         al_install_mouse();
     if (al_is_mouse_installed())
         button_count = al_get_mouse_num_buttons();
-    buttons_pressed.reset(new bool[button_count + 1]());
-    buttons_down.reset(new bool[button_count + 1]());
+    buttons_pressed = std::make_unique<bool[]>(button_count + 1);
+    buttons_down = std::make_unique<bool[]>(button_count + 1);
     queue.reset(al_create_event_queue());
     if (queue && al_is_mouse_installed())
         al_register_event_source(queue.get(), al_get_mouse_event_source());
