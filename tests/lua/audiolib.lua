@@ -39,6 +39,17 @@ local counter = 0
 
 function audio.db(ratio) return 20 * math.log10(ratio) end
 
+-- The rms per channel of a mono sine of `amplitude` played by a kiv.sound with
+-- engine pan `pan` (-100 .. 100) and gain `gain_db`: the engine's pan law gives
+-- Allegro's pan a = sign(p) * (1 - 10^(-|p|/20)), and Allegro puts a mono
+-- sample at sqrt(1 - a) / 2 left and sqrt(1 + a) / 2 right.
+function audio.expected_levels(pan, gain_db, amplitude)
+  local a = 1 - 10 ^ (-math.min(math.abs(pan), 100) / 20)
+  if pan < 0 then a = -a end
+  local rms = (amplitude or 0.5) / math.sqrt(2) * 10 ^ (math.max(math.min(gain_db or 0, 0), -100) / 20)
+  return rms * math.sqrt(1 - a) / 2, rms * math.sqrt(1 + a) / 2
+end
+
 -- A 16-bit sine fixture (Allegro loads 8- and 16-bit WAV only).
 -- opts: freq (440), seconds (1), amplitude (0.5, linear), channels (1), rate (44100).
 function audio.tone(path, opts)
