@@ -171,8 +171,9 @@ bool sound::load(std::string file, std::string mixer) {
 
 double sound::get_pan() const { return panval; }
 
+// NaN would reach the mixer's sums and spoil every sound on the output.
 bool sound::set_pan(double pan_value) {
-    if (!si)
+    if (!si || std::isnan(pan_value))
         return false;
     double limited = std::clamp(pan_value, -100.0, 100.0);
     if (!al_set_sample_instance_pan(si.get(), static_cast<float>(pan(limited))))
@@ -186,7 +187,7 @@ void sound::set_pan_noreturn(double pan_value) { set_pan(pan_value); }
 double sound::get_gain() const { return gainval; }
 
 bool sound::set_gain(double gain) {
-    if (!si)
+    if (!si || std::isnan(gain))
         return false;
     double limited = std::clamp(gain, -100.0, 0.0);
     if (!al_set_sample_instance_gain(si.get(), static_cast<float>(dB2lin(limited))))
@@ -200,7 +201,7 @@ void sound::set_gain_noreturn(double gain) { set_gain(gain); }
 double sound::get_pitch() const { return pitchval; }
 
 bool sound::set_pitch(double pitch) {
-    if (!si)
+    if (!si || std::isnan(pitch))
         return false;
     double limited = std::max(pitch, 1.0);
     if (!al_set_sample_instance_speed(si.get(), static_cast<float>(limited / 100)))

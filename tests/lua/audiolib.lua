@@ -82,25 +82,22 @@ recorder.__index = recorder
 function audio.record(path)
   counter = counter + 1
   path = path or string.format("capture%d.raw", counter)
-  os.remove(path)
+  if path ~= "/dev/null" then os.remove(path) end
   local sink = os.getenv("KIV_SINK") or "kiv_sink"
   local pid = sh(string.format(
     "parec -d %s --format=s16le --rate=44100 --channels=2 --latency-msec=10 > %s 2>/dev/null & echo $!",
     q(sink .. ".monitor"), q(path))):match("(%d+)")
   assert(pid, "parec did not start")
   local waited = 0
-  while file_size(path) == 0 and waited < 10 do
+  while path ~= "/dev/null" and file_size(path) == 0 and waited < 10 do
     rest(0.01)
     waited = waited + 0.01
   end
-  assert(file_size(path) > 0, "parec records nothing from " .. sink .. ".monitor")
+  assert(path == "/dev/null" or file_size(path) > 0, "parec records nothing from " .. sink .. ".monitor")
   return setmetatable({pid = pid, path = path}, recorder)
 end
 
--- Stops the recorder (after `tail` seconds more, default 0.1) and measures it.
-function recorder:stop(opts)
-  opts = opts or {}
-  rest(opts.tail or 0.1)
+function recorder:kill()
   if self.pid then
     os.execute("kill " .. self.pid .. " 2>/dev/null")
     for _ = 1, 500 do
@@ -110,7 +107,22 @@ function recorder:stop(opts)
     end
     self.pid = nil
   end
+end
+
+-- Stops the recorder (after `tail` seconds more, default 0.1) and measures it.
+function recorder:stop(opts)
+  opts = opts or {}
+  rest(opts.tail or 0.1)
+  self:kill()
   return audio.measure(self.path, opts)
+end
+
+-- The null sink renders in long blocks while no client asks for low latency,
+-- so sounds start and end late (by up to 2 s) unless something records it.
+-- A test that waits on playback state without recording calls this first and
+-- the returned object's :kill() at its end.
+function audio.awake()
+  return audio.record("/dev/null")
 end
 
 -- Records while fn runs; returns the measurement and fn's results.
