@@ -47,8 +47,8 @@ espeak_synth::~espeak_synth() { synth_open = false; }
 
 std::vector<int16_t> espeak_synth::synthesize(const std::string& utf8_text) {
     std::vector<int16_t> samples;
-    espeak_ERROR result = espeak_Synth(utf8_text.c_str(), utf8_text.size() + 1, 0, POS_CHARACTER, 0,
-                                       espeakCHARS_UTF8, nullptr, &samples);
+    espeak_ERROR result =
+        espeak_Synth(utf8_text.c_str(), utf8_text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, &samples);
     if (result != EE_OK)
         samples.clear();
     return samples;

@@ -51,7 +51,7 @@ bool speak_if_available(speech_backend& b, const std::string& text, bool interru
 // voice is the last resort and is opened only when it is needed.
 bool walk(const std::string& text, bool interrupt) {
     backend_set& b = all();
-    speech_backend* order[] = {b.jaws.get(), b.nvda.get(), b.sa.get(), b.dolphin.get(),
+    speech_backend* order[] = {b.jaws.get(),    b.nvda.get(), b.sa.get(), b.dolphin.get(),
                                b.wineyes.get(), b.sapi.get(), b.sd.get()};
     bool result = false;
     for (speech_backend* backend : order) {
@@ -85,9 +85,7 @@ bool screen_reader::speak_jaws(std::string text) { return speak_if_available(*al
 bool screen_reader::speak_jaws_interrupt(std::string text) { return speak_if_available(*all().jaws, text, true); }
 bool screen_reader::wineyes_is_available() { return all().wineyes->is_available(); }
 bool screen_reader::speak_wineyes(std::string text) { return speak_if_available(*all().wineyes, text, false); }
-bool screen_reader::speak_wineyes_interrupt(std::string text) {
-    return speak_if_available(*all().wineyes, text, true);
-}
+bool screen_reader::speak_wineyes_interrupt(std::string text) { return speak_if_available(*all().wineyes, text, true); }
 bool screen_reader::sa_is_available() { return all().sa->is_available(); }
 bool screen_reader::speak_sa(std::string text) { return speak_if_available(*all().sa, text, false); }
 bool screen_reader::speak_sa_interrupt(std::string text) { return speak_if_available(*all().sa, text, true); }
@@ -96,9 +94,7 @@ bool screen_reader::speak_sapi(std::string text) { return speak_if_available(*al
 bool screen_reader::speak_sapi_interrupt(std::string text) { return speak_if_available(*all().sapi, text, true); }
 bool screen_reader::dolphin_is_available() { return all().dolphin->is_available(); }
 bool screen_reader::speak_dolphin(std::string text) { return speak_if_available(*all().dolphin, text, false); }
-bool screen_reader::speak_dolphin_interrupt(std::string text) {
-    return speak_if_available(*all().dolphin, text, true);
-}
+bool screen_reader::speak_dolphin_interrupt(std::string text) { return speak_if_available(*all().dolphin, text, true); }
 
 // No such service on this platform.
 bool screen_reader::vo_is_available() { return false; }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <pthread.h>
+#include <sched.h>
 
 namespace {
 
@@ -85,6 +86,15 @@ void block_sigpipe() {
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
+// Woken by every enqueue: as a batch thread it does not preempt the caller
+// that woke it, so the caller's enqueue stays a few microseconds.
+void yield_to_waker() {
+    sched_param param{};
+    param.sched_priority = 0;
+    // A daemon started from here on demand must not inherit the policy.
+    pthread_setschedparam(pthread_self(), SCHED_BATCH | SCHED_RESET_ON_FORK, &param);
+}
+
 void discard_pending_sigpipe() {
     sigset_t set;
     sigemptyset(&set);
@@ -100,6 +110,7 @@ class worker_run {
 
     void operator()() {
         block_sigpipe();
+        yield_to_waker();
         std::unique_lock<std::mutex> lock(s_->mutex);
         connect(lock);
         for (;;) {
@@ -225,13 +236,16 @@ bool speech_worker::is_available() {
 }
 
 void speech_worker::enqueue(speech_request request) {
-    std::lock_guard<std::mutex> lock(state_->mutex);
-    if (state_->queue.size() >= queue_capacity) {
-        if (request.interrupt)
-            state_->queue.clear();
-        else
-            state_->queue.pop_front();
+    {
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        if (state_->queue.size() >= queue_capacity) {
+            if (request.interrupt)
+                state_->queue.clear();
+            else
+                state_->queue.pop_front();
+        }
+        state_->queue.push_back(std::move(request));
     }
-    state_->queue.push_back(std::move(request));
+    // Outside the lock, so the woken worker does not block on it at once.
     state_->wake.notify_one();
 }

@@ -1,0 +1,126 @@
+#!/usr/bin/env python3
+"""The real speech-dispatcher with its espeak-ng module, run in the foreground
+with a private runtime folder and configuration, speaking into the session's
+audio sink: the engine's speech reaches the daemon and is heard."""
+
+import array
+import math
+import os
+import shutil
+import subprocess
+import time
+
+from enginerun import Cases, build_dir, kivtest, write_script
+
+CONFIG = """LogLevel 3
+LogDir "{logs}"
+AudioOutputMethod "pulse"
+AddModule "espeak-ng" "sd_espeak-ng" "espeak-ng.conf"
+DefaultModule espeak-ng
+DefaultLanguage "en"
+"""
+
+SCRIPT = """
+local ffi = require("ffi")
+ffi.cdef("int usleep(unsigned int usec);")
+local sr = kiv.screen_reader()
+print(sr:sd_is_available())
+print(sr:speak_any("Speech through the daemon, heard in the sink."))
+ffi.C.usleep(4000000)
+"""
+
+
+def skip(reason):
+    print("SKIPPED: " + reason)
+    print("0 passed, 0 failed, 1 skipped")
+    raise SystemExit(0)
+
+
+def start_daemon(session):
+    """Starts speech-dispatcher; returns (process, socket path) or skips."""
+    binary = shutil.which("speech-dispatcher")
+    if binary is None:
+        skip("speech-dispatcher is not installed")
+    conf = os.path.join(session.dir, "speechd-conf")
+    os.makedirs(os.path.join(conf, "modules"))
+    with open(os.path.join(conf, "speechd.conf"), "w") as f:
+        f.write(CONFIG.format(logs=session.dir))
+    open(os.path.join(conf, "modules", "espeak-ng.conf"), "w").close()
+    sock = os.path.join(session.dir, "speechd.sock")
+    runtime = os.path.join(session.dir, "speechd-runtime")
+    os.makedirs(runtime, mode=0o700)
+    env = dict(session.env, XDG_RUNTIME_DIR=runtime)
+    proc = subprocess.Popen(
+        [binary, "-s", "-t", "0", "-C", conf, "-c", "unix_socket", "-S", sock,
+         "-P", os.path.join(runtime, "speechd.pid")],
+        env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+        stderr=open(os.path.join(session.dir, "speechd.out"), "w"))
+    deadline = time.monotonic() + 15
+    while not os.path.exists(sock):
+        if proc.poll() is not None or time.monotonic() > deadline:
+            stop(proc)
+            with open(os.path.join(session.dir, "speechd.out")) as f:
+                detail = f.read().strip().splitlines()[-1:] or ["no output"]
+            skip("speech-dispatcher did not start: " + detail[0])
+        time.sleep(0.02)
+    return proc, sock
+
+
+def active_seconds(path, threshold_db=-50.0, window=441):
+    """Seconds of 10 ms windows louder than the threshold (s16le stereo 44100 Hz)."""
+    samples = array.array("h")
+    with open(path, "rb") as f:
+        data = f.read()
+    samples.frombytes(data[: len(data) - len(data) % 4])
+    limit = 32768 * 10 ** (threshold_db / 20.0)
+    loud = 0
+    step = 2 * window
+    for start in range(0, len(samples) - step + 1, step):
+        seg = samples[start:start + step]
+        if math.sqrt(sum(v * v for v in seg) / len(seg)) > limit:
+            loud += 1
+    return loud * window / 44100.0
+
+
+def stop(proc):
+    if proc.poll() is None:
+        proc.terminate()
+        try:
+            proc.wait(5)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+
+
+cases = Cases()
+kiv_run = os.path.join(build_dir(), "kiv-run")
+
+with kivtest.Session(display=False, speech=False) as s:
+    daemon, sock = start_daemon(s)
+    try:
+        capture = os.path.join(s.dir, "capture.raw")
+        rec = subprocess.Popen(
+            ["parec", "-d", kivtest.SINK + ".monitor", "--format=s16le", "--rate=44100",
+             "--channels=2", "--latency-msec=10"],
+            env=s.env, stdout=open(capture, "wb"), stderr=subprocess.DEVNULL)
+        script = write_script(s, "daemon.lua", SCRIPT)
+        # Nothing else may take the text: no other daemon can be spawned.
+        rc, out, err = s.run([kiv_run, script], timeout=60, extra_env={
+            "SPEECHD_ADDRESS": "unix_socket:" + sock,
+            "SPEECHD_CMD": os.path.join(s.dir, "no-speech-dispatcher")})
+        rec.terminate()
+        rec.wait()
+        log = s.errors_log() or ""
+        alive = daemon.poll() is None
+    finally:
+        stop(daemon)
+    out_lines = out.split("\n")
+    cases.eq("the run ends normally", rc, 0)
+    cases.check("no script error", "ERR: " not in log, log + err)
+    cases.eq("the daemon is reached", out_lines[:2], ["true", "true"])
+    cases.check("the daemon is still running", alive)
+
+    active = active_seconds(capture)
+    cases.check("speech heard in the sink", active > 1.0, "active for %.2f s" % active)
+
+raise SystemExit(cases.finish())
