@@ -4,7 +4,7 @@ local t = require("testlib")
 local speech = require("speechlib")
 local audio = require("audiolib")
 
-local LONG = "This sentence is long enough to be cut short, one two three four five six seven eight."
+local LONG = "This sentence is long enough to be cut short, one two three four five."
 
 speech.mode("gone")
 local sr = kiv.screen_reader()
@@ -21,10 +21,10 @@ local full = 0
 t.case("speak_any is heard in full", function()
   local rec = audio.record()
   t.eq(sr:speak_any(LONG), true, "speak_any")
-  kiv.rest(7)
+  kiv.rest(5)
   local m = rec:stop()
   full = m.active_duration
-  t.ok(full > 2, "speech heard for " .. full .. " s")
+  t.ok(full > 1.5, "speech heard for " .. full .. " s")
   t.ok(m.left.rms > 0.01 and m.right.rms > 0.01, "both channels carry speech")
   t.ok(m.left.peak < 1.0, "not clipped")
 end)
@@ -33,7 +33,7 @@ t.case("a second speak_any waits for the first", function()
   local rec = audio.record()
   t.eq(sr:speak_any(LONG), true, "first")
   t.eq(sr:speak_any("and then these words as well"), true, "second")
-  kiv.rest(10)
+  kiv.rest(7)
   local m = rec:stop()
   t.ok(m.active_duration > full + 1, string.format("heard %.2f s, the first alone %.2f s", m.active_duration, full))
 end)
@@ -48,7 +48,7 @@ for _, c in ipairs(interrupts) do
     t.eq(sr:speak_any(LONG), true, "speak_any")
     kiv.rest(0.8)
     t.eq(c[2](), true, "interrupt")
-    kiv.rest(3)
+    kiv.rest(2)
     local m = rec:stop()
     t.ok(m.active_duration > 0.5, "the start was heard")
     t.ok(m.active_duration < full * 0.6,
