@@ -118,11 +118,13 @@ function recorder:stop(opts)
 end
 
 -- The null sink renders in long blocks while no client asks for low latency,
--- so sounds start and end late (by up to 2 s) unless something records it.
--- A test that waits on playback state without recording calls this first and
--- the returned object's :kill() at its end.
+-- so sounds would start and end late (by up to 2 s) unless something records
+-- it. Requiring this library therefore keeps a recorder on the sink for the
+-- rest of the run (it ends with the test's audio server).
+local awake = nil
 function audio.awake()
-  return audio.record("/dev/null")
+  if not awake then awake = audio.record("/dev/null") end
+  return awake
 end
 
 -- Records while fn runs; returns the measurement and fn's results.
@@ -131,5 +133,7 @@ function audio.capture(fn, opts)
   local results = {fn()}
   return rec:stop(opts), unpack(results)
 end
+
+if os.getenv("KIV_SINK") then audio.awake() end
 
 return audio

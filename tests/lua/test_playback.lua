@@ -101,8 +101,11 @@ t.case("fade from -20 to 0 dB over 1 s ramps the level up, then stops", function
   local s = kiv.sound()
   t.ok(s:load("second.wav", ""), "load")
   s.loops = true
-  t.ok(s:play(), "play")
-  local m = audio.capture(function() kiv.fade_extended(s, -20, 0, 1) end, {tail = 0.3})
+  s.gain = -20
+  local m = audio.capture(function()
+    t.ok(s:play(), "play")
+    kiv.fade_extended(s, -20, 0, 1)
+  end, {tail = 0.3})
   t.eq(s.playing, false, "stopped at the end")
   t.near(s.gain, 0, 0.001, "ends at 0 dB")
   -- Level per 100 ms over the ramp: rising about 2 dB a step from -20 dB.

@@ -6,8 +6,6 @@ local audio = require("audiolib")
 audio.tone("long.wav", {freq = 500, seconds = 4})
 audio.tone("blip.wav", {freq = 500, seconds = 0.1})
 
-local sink = audio.awake()
-
 local function finished(pool, slot)
   return t.wait_until(function() return not pool:sound_is_playing(slot) end, 5)
 end
@@ -247,5 +245,4 @@ t.case("odd numbers do not break the geometry", function()
   pool:destroy_all()
 end)
 
-sink:kill()
 t.done()
