@@ -1,0 +1,81 @@
+#!/usr/bin/env python3
+"""Sounds still playing when the engine ends: the background sounds stop at
+the shutdown (not when their files end), script-owned sounds and pools go with
+the script state, and nothing is logged or crashes on the way out."""
+
+import os
+import signal
+import subprocess
+import sys
+import time
+
+from enginerun import Cases, build_dir, kivtest, write_script
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+MEASURE = os.path.join(os.path.dirname(HERE), "harness", "audio_measure.py")
+
+cases = Cases()
+kiv_run = os.path.join(build_dir(), "kiv-run")
+
+
+def measure(path):
+    out = subprocess.run([sys.executable, MEASURE, path], capture_output=True, text=True, check=True).stdout
+    # Only the scalar figures: "active_duration = 1.23, ..." at the top level.
+    figures = {}
+    for key in ("duration", "active_start", "active_end", "active_duration"):
+        start = out.index(key + " = ") + len(key) + 3
+        figures[key] = float(out[start:out.index(",", start)])
+    return figures
+
+
+def recorded_run(session, script):
+    raw = os.path.join(session.dir, "capture.raw")
+    with open(raw, "wb") as f:
+        rec = subprocess.Popen(["parec", "-d", session.env["KIV_SINK"] + ".monitor", "--format=s16le",
+                                "--rate=44100", "--channels=2", "--latency-msec=10"],
+                               stdout=f, stderr=subprocess.DEVNULL, env=session.env)
+        deadline = time.monotonic() + 10
+        while os.path.getsize(raw) == 0 and time.monotonic() < deadline:
+            time.sleep(0.01)
+        rc, out, err = session.run([kiv_run, script])
+        time.sleep(0.5)
+        rec.send_signal(signal.SIGTERM)
+        rec.wait(10)
+    return rc, out, err, measure(raw)
+
+
+# (name, script body run after the tone fixtures exist)
+CASES = [
+    ("background sounds alone",
+     'kiv.game_window("t", false) kiv.play_sound("long.wav") kiv.play_sound("long.wav") kiv.rest(0.6)'),
+    ("background sounds beside script-owned sounds and a pool",
+     'kiv.game_window("t", false) kiv.play_sound("long.wav") '
+     's = kiv.sound() s:load("long.wav", "music") s.loops = true s:play() '
+     'p = kiv.sound_pool(4) p:play_2d("long.wav", 0, 0, 0, 1, 1, true) p:play_stationary("long.wav", false) '
+     'kiv.rest(0.6)'),
+    ("a script error while everything plays",
+     'kiv.game_window("t", false) kiv.play_sound("long.wav") '
+     'p = kiv.sound_pool(2) p:play_stationary("long.wav", true) kiv.rest(0.6) error("stop here")'),
+    ("an engine-owned menu's sound outlives the audio add-on",
+     'kiv.game_window("t", false) m = kiv.create_menu({"one"}, {}) kiv.play_sound("long.wav") kiv.rest(0.6)'),
+    ("sounds made before any window",
+     's = kiv.sound() s:load("long.wav", "") s:play() kiv.play_sound("long.wav") kiv.rest(0.6)'),
+]
+
+with kivtest.Session(display=True, audio=True, speech=False) as s:
+    long_wav = os.path.join(s.work, "long.wav")
+    subprocess.run(["sox", "-n", "-b", "16", "-r", "44100", "-c", "1", long_wav, "synth", "6", "sine", "440",
+                    "vol", "0.5"], check=True)
+    for name, body in CASES:
+        script = write_script(s, "script.lua", body)
+        rc, out, err, m = recorded_run(s, script)
+        log = s.errors_log() or ""
+        cases.eq(name + ": exit status", rc, 0)
+        cases.check(name + ": heard while the script ran", m["active_duration"] > 0.3, repr(m))
+        cases.check(name + ": silent soon after the end, long before the files end",
+                    m["active_duration"] < 3, repr(m))
+        expected_log = "ERR: %s:1: stop here\n" % script if "error(" in body else ""
+        cases.eq(name + ": log", log, expected_log)
+        cases.check(name + ": nothing on stderr", err.strip() == "", err)
+
+sys.exit(cases.finish())
