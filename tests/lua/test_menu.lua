@@ -2,6 +2,7 @@
 -- speech server's transcript.
 local t = require("testlib")
 local speech = require("speechlib")
+local audio = require("audiolib")
 local K = kiv.keys
 
 local title = "kiv menu test"
@@ -10,9 +11,7 @@ t.window(title)
 
 local dir = os.getenv("KIV_TEST_DIR")
 local function tone(name, seconds, freq)
-  local path = dir .. "/" .. name
-  t.sh(string.format("sox -n -r 44100 -c 1 '%s' synth %s sine %d 2>&1", path, seconds, freq or 440))
-  return path
+  return audio.tone(dir .. "/" .. name, { seconds = seconds, freq = freq or 440 })
 end
 local blip = tone("blip.wav", 0.15, 660)
 local intro = tone("intro.wav", 0.3, 330)
@@ -23,13 +22,33 @@ local function menu_of(texts)
   return m
 end
 
+-- The transcript once nothing new has come for a while: speech may reach
+-- the server after the run has returned.
+local function settled_events()
+  local ev, quiet = speech.events(), 0
+  while quiet < 0.3 do
+    kiv.rest(0.05)
+    local now = speech.events()
+    if #now == #ev then quiet = quiet + 0.05 else ev, quiet = now, 0 end
+  end
+  return ev
+end
+
+local function settled_texts()
+  local out = {}
+  for _, e in ipairs(settled_events()) do
+    if e.kind == "speak" then out[#out + 1] = e.text end
+  end
+  return table.concat(out, "|")
+end
+
 -- Runs fn while keys arrive in the window; returns fn's result and what was
 -- said during the run.
 local function drive(keys, fn, delay)
   speech.reset()
   if keys then t.keys_later(delay or 0.4, keys) end
   local result = fn()
-  return result, table.concat(speech.texts(), "|")
+  return result, settled_texts()
 end
 
 local abc = { "one", "two", "three" }
@@ -55,9 +74,9 @@ t.case("movement always wraps, whatever wrap holds", function()
     t.eq(r, 1, "Down on the last")
     t.eq(said, "one", "Down spoken")
   end
-  local r, said = drive("k k k i Down Return", function() return m:run_extended("", "", 1, false) end)
-  t.eq(r, 2, "K, I and the arrows")
-  t.eq(said, "two|three|one|three|one|two", "every move spoken")
+  local r, said = drive("k k k i i Down Return", function() return m:run_extended("", "", 1, false) end)
+  t.eq(r, 3, "K, I and the arrows")
+  t.eq(said, "two|three|one|three|two|three", "every move spoken")
 end)
 
 t.case("Home and End", function()
@@ -70,11 +89,11 @@ t.case("Home and End", function()
     speech.reset()
     t.keys_later(0.4, c[1])
     t.eq(m:run_extended("", "", c[2], false), c[3], c[1] .. " from " .. c[2])
-    local ev = speech.events()
+    local ev = settled_events()
     if c[4] == "" then
       t.eq(#ev, 0, "nothing said nor cancelled: " .. speech.describe(ev))
     else
-      t.eq(table.concat(speech.texts(), "|"), c[4], c[1] .. " spoken")
+      t.eq(settled_texts(), c[4], c[1] .. " spoken")
     end
   end
 end)
@@ -95,7 +114,7 @@ t.case("other keys are ignored, a held key acts once", function()
   speech.reset()
   t.later(0.4, "xdotool keydown Down; sleep 1; xdotool keyup Down; xdotool key Return")
   t.eq(m:run("", ""), 2, "held Down moves once")
-  t.eq(table.concat(speech.texts(), "|"), "two", "spoken once")
+  t.eq(settled_texts(), "two", "spoken once")
 end)
 
 t.case("a menu of one item announces it again on Up and Down", function()
@@ -193,16 +212,46 @@ t.case("fonts", function()
   t.eq(m:set_font("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf", 12), true, "a new font after reset")
 end)
 
-t.case("the select sound is heard to its end; the move sound on every move", function()
+t.case("the select sound is heard to its end before the run returns", function()
   local m = menu_of(abc)
-  local select, move = kiv.sound(), kiv.sound()
+  local select = kiv.sound()
   t.ok(select:load(tone("select.wav", 0.6, 880), "default"), "select loaded")
+  m.select = select
+  t.keys_later(0.4, "Return")
+  local rec = audio.record()
+  local r = m:run("", "")
+  local heard = rec:stop({ tail = 0.05 })
+  t.eq(r, 1, "result")
+  t.eq(select.playing, false, "the select sound had ended")
+  t.ok(heard.active_duration > 0.45, "heard before the return: " .. heard.active_duration .. " s")
+  m.select = nil
+end)
+
+t.case("the move sound restarts on every move; item sounds play", function()
+  local m = menu_of(abc)
+  local move = kiv.sound()
   t.ok(move:load(blip, "default"), "move loaded")
-  m.select, m.move = select, move
-  local r = drive("Down Return", function() return m:run("", "") end)
-  t.eq(r, 2, "result")
-  t.eq(select.playing, false, "the select sound had ended when the run returned")
-  m.select, m.move = nil, nil
+  m.move = move
+  t.keys_later(0.4, "Down")
+  t.keys_later(1.2, "Return")
+  local rec = audio.record()
+  t.eq(m:run("", ""), 2, "result")
+  t.ok(rec:stop().active_duration > 0.1, "the move sound was heard")
+  m.move = nil
+  local quiet = menu_of(abc)
+  t.keys_later(0.4, "Down")
+  t.keys_later(1.2, "Return")
+  rec = audio.record()
+  t.eq(quiet:run("", ""), 2, "result")
+  t.eq(rec:stop().active_duration, 0, "no move sound, no item sounds: silence")
+  local sounded = kiv.dynamic_menu(2)
+  sounded:add_item_text("one", 1)
+  sounded:add_item_sound(blip, 2)
+  t.keys_later(0.4, "Down")
+  t.keys_later(1.2, "Return")
+  rec = audio.record()
+  t.eq(sounded:run("", ""), 2, "result")
+  t.ok(rec:stop().active_duration > 0.1, "the item's sound was heard")
 end)
 
 t.done()

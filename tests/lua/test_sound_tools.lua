@@ -1,0 +1,133 @@
+-- The power bar, the direction bar and the sound-learning menu, by real keys.
+local t = require("testlib")
+local speech = require("speechlib")
+local audio = require("audiolib")
+
+local title = "kiv sound tools test"
+t.ok(kiv.game_window(title, true), "window opened")
+t.window(title)
+local dir = os.getenv("KIV_TEST_DIR")
+
+local function tone(path, seconds)
+  return audio.tone(path, { seconds = seconds })
+end
+local loop = tone(dir .. "/loop.wav", 0.5)
+
+-- Held for the whole file: while any sound lives the audio output stays up,
+-- and a fresh output can take seconds before its first sound is reported
+-- finished, while the keys of a case are already on their way.
+local warm = kiv.sound()
+t.ok(warm:load(tone(dir .. "/warm.wav", 0.1), "default") and warm:play(), "warm-up sound")
+t.wait_until(function() return not warm.playing end, 10)
+
+local function settled_texts()
+  local n, quiet = #speech.events(), 0
+  while quiet < 0.3 do
+    kiv.rest(0.05)
+    local now = #speech.events()
+    if now == n then quiet = quiet + 0.05 else n, quiet = now, 0 end
+  end
+  return speech.texts()
+end
+
+-- A key held long enough for a loop that polls between rests to see it.
+local function hold(key)
+  return string.format("xdotool keydown %s; sleep 0.15; xdotool keyup %s", key, key)
+end
+
+t.case("automatic runs", function()
+  t.eq(kiv.power_bar(loop, 60, 50, 150, 0.01), 61, "power bar: one step above p")
+  t.eq(kiv.power_bar(loop, 50, 50, 150, 0.01), 51, "power bar from p = min")
+  t.eq(kiv.direction_bar(loop, 20, -50, 50, 0.01), 20, "direction bar ends on d")
+  t.eq(kiv.direction_bar(loop, -50, -50, 50, 0.01), -50, "direction bar from d = min")
+end)
+
+t.case("a sound that does not load", function()
+  t.eq(kiv.power_bar(dir .. "/missing.wav", 60, 50, 150, 0.01), -100, "power bar")
+  t.eq(kiv.direction_bar(dir .. "/missing.wav", 20, -50, 50, 0.01), -100, "direction bar")
+  t.eq(kiv.power_bar(dir .. "/missing.wav", 0, 50, 150, 0.01), -100, "interactive power bar")
+end)
+
+t.case("interactive power bar: Space, Escape, Backspace, Alt+F4", function()
+  t.later(0.6, hold("space"))
+  local v = kiv.power_bar(loop, 0, 50, 150, 0.01)
+  t.ok(v >= 50 and v <= 150, "Space gives the pitch reached: " .. tostring(v))
+  t.later(0.4, hold("Escape"))
+  t.eq(kiv.power_bar(loop, 0, 50, 150, 0.01), -100, "Escape")
+  t.later(0.4, hold("BackSpace"))
+  t.eq(kiv.power_bar(loop, 0, 50, 150, 0.01), -101, "Backspace")
+  t.later(0.4, "xdotool keydown alt; sleep 0.1; " .. hold("F4") .. "; xdotool keyup alt")
+  t.eq(kiv.power_bar(loop, 0, 50, 150, 0.01), -100, "Alt+F4")
+  t.later(0.4, hold("F4") .. "; sleep 0.2; " .. hold("space"))
+  v = kiv.power_bar(loop, 0, 50, 150, 0.01)
+  t.ok(v >= 50 and v <= 150, "F4 alone does not cancel: " .. tostring(v))
+end)
+
+t.case("interactive direction bar", function()
+  t.later(0.6, hold("space"))
+  local v = kiv.direction_bar(loop, 200, -50, 50, 0.01)
+  t.ok(v >= -50 and v <= 50, "d above max is interactive; Space gives the pan: " .. tostring(v))
+  t.later(0.4, hold("BackSpace"))
+  t.eq(kiv.direction_bar(loop, -60, -50, 50, 0.01), -101, "d below min is interactive; Backspace")
+  -- The pan cannot pass 100: the sweep waits there for a key.
+  t.later(3, hold("space"))
+  t.eq(kiv.direction_bar(loop, -200, -50, 150, 0.01), 100, "max above 100 stops at 100")
+end)
+
+local learn_intro = "Use your arrow keys to navigate the menu, and enter to play the sound. " ..
+  "Pressing space while the sound is playing will stop it."
+
+local function as_set(list)
+  local copy = {}
+  for i, v in ipairs(list) do copy[i] = v end
+  table.sort(copy)
+  return table.concat(copy, ",")
+end
+
+t.case("learn_sounds: which files are listed and how they are named", function()
+  t.sh("mkdir -p sounds && cd sounds && touch door-open.opus menu-music.opus step-.ogg a.b.ogg noext " ..
+    "one-two-three.wav && mkdir -p folder.wav")
+  -- Five items: four names and "back to main menu"; walk them all and leave.
+  speech.reset()
+  t.keys_later(0.5, "Down Down Down Down Escape")
+  kiv.learn_sounds("")
+  local said = settled_texts()
+  t.eq(said[1], learn_intro, "intro")
+  t.eq(#said, 6, "intro and five items: " .. table.concat(said, "|"))
+  t.eq(said[6], "back to main menu", "the last item")
+  local names = {}
+  for i = 2, 5 do names[#names + 1] = said[i] end
+  t.eq(as_set(names), "a,door open,noext,one two three", "listed names")
+end)
+
+t.case("learn_sounds: a missing folder leaves only the way back", function()
+  speech.reset()
+  t.keys_later(0.5, "Down Return")
+  kiv.learn_sounds(dir .. "/no-such-folder")
+  local said = settled_texts()
+  t.eq(table.concat(said, "|"), learn_intro .. "|back to main menu|back to main menu", "one item")
+end)
+
+t.case("learn_sounds: play to the end, Space stops, the menu comes back on the item", function()
+  local folder = dir .. "/learn"
+  t.sh("mkdir -p '" .. folder .. "'")
+  tone(folder .. "/short-beep.wav", 0.3)
+  speech.reset()
+  -- Item 1 plays to its end and the menu comes back on it, silent; Down and
+  -- Enter on "back to main menu" end the function.
+  t.later(0.5, "xdotool key Return; sleep 1.2; xdotool key Down; sleep 0.3; xdotool key Return")
+  kiv.learn_sounds(folder)
+  t.eq(table.concat(settled_texts(), "|"), learn_intro .. "|short beep|back to main menu",
+    "the item is not spoken again")
+
+  -- A long sound ends only by Space; then Up from item 1 reaches the last.
+  os.remove(folder .. "/short-beep.wav")
+  tone(folder .. "/long-tone.wav", 40)
+  speech.reset()
+  t.later(0.5, "xdotool key Return; sleep 0.8; " .. hold("space") .. "; sleep 0.8; xdotool key Up; sleep 0.3; " ..
+    "xdotool key Return")
+  kiv.learn_sounds(folder)
+  t.eq(table.concat(settled_texts(), "|"), learn_intro .. "|long tone|back to main menu", "stopped by Space")
+end)
+
+t.done()

@@ -1,0 +1,118 @@
+-- Run by test_generic_menu.py with a private kiv-run: its resources folder is
+-- ours, and xdg-open is a stand-in that notes the address in "opened.txt".
+local t = require("testlib")
+local speech = require("speechlib")
+
+local title = "kiv generic menu test"
+t.ok(kiv.game_window(title, true), "window opened")
+t.window(title)
+local res = kiv.get_resources_path()
+local dir = os.getenv("KIV_TEST_DIR")
+
+local prompt = "Use your arrow keys to navigate the menu, and enter to select."
+local support = "Support VKT Games on vkt patron and gain exclusive rewards!"
+
+local function write(name, text)
+  local f = assert(io.open(res .. name, "wb"))
+  f:write(text)
+  f:close()
+end
+
+local function read(path)
+  local f = io.open(path, "rb")
+  if not f then return nil end
+  local s = f:read("*a")
+  f:close()
+  return s
+end
+
+local function settled_texts()
+  local n, quiet = #speech.events(), 0
+  while quiet < 0.3 do
+    kiv.rest(0.05)
+    local now = #speech.events()
+    if now == n then quiet = quiet + 0.05 else n, quiet = now, 0 end
+  end
+  return speech.texts()
+end
+
+-- Key groups, each sent once the menu (or viewer) of its turn waits for keys:
+-- a group is its keys, or {keys, seconds to wait before them}.
+local function menu_keys(groups)
+  local parts = {}
+  for _, g in ipairs(groups) do
+    local keys, pause = g, 0.8
+    if type(g) == "table" then keys, pause = g[1], g[2] end
+    parts[#parts + 1] = string.format("sleep %.2f; xdotool key --delay 60 %s", pause, keys)
+  end
+  t.later(0, table.concat(parts, "; "))
+end
+
+local function walk(n)
+  return string.rep("Down ", n)
+end
+
+t.case("without manual, sound learning, extras or credits", function()
+  os.remove(res .. "manual.txt")
+  os.remove(res .. "credits.txt")
+  os.remove(res .. "opened.txt")
+  speech.reset()
+  menu_keys({ "Down Down Down Return" })
+  t.eq(kiv.generic_menu({}, "", false, "", ""), "play", "item 1 plays")
+  t.eq(table.concat(settled_texts(), "|"), prompt .. "|Play game|" .. support .. "|Exit game|Play game",
+    "three items")
+  speech.reset()
+  menu_keys({ "Down Return", "End Return" })
+  t.eq(kiv.generic_menu({}, "", false, "", ""), "exit", "the last item exits")
+  local opened = read(res .. "opened.txt") or ""
+  t.ok(opened:match("^https://[^\n]+\n$") ~= nil, "item 2 opened the patronage page once: " .. opened)
+  t.eq(table.concat(settled_texts(), "|"), prompt .. "|Play game|" .. support .. "|" .. prompt ..
+    "|Play game|Exit game", "the menu came back from item 1")
+end)
+
+t.case("with everything: eight items in order, extras return their text", function()
+  write("manual.txt", "manual line\n")
+  write("credits.txt", "credits line\n")
+  local items = { "Play game", "View instructions", "Learn game sounds.", "A", "B", "view credits", support,
+    "Exit game" }
+  speech.reset()
+  menu_keys({ walk(7) .. "Down Down Down Down Return" })
+  t.eq(kiv.generic_menu({ "A", "B" }, "", true, "", ""), "A", "A's text")
+  local said = settled_texts()
+  t.eq(said[1], prompt, "prompt")
+  for i, item in ipairs(items) do t.eq(said[i + 1], item, "item " .. i) end
+  t.eq(said[10], "Play game", "wrapped to the first")
+  menu_keys({ walk(4) .. "Return" })
+  t.eq(kiv.generic_menu({ "A", "B" }, "", true, "", ""), "B", "B's text")
+end)
+
+t.case("the viewers and the sound-learning menu come back to the menu", function()
+  write("manual.txt", "manual line\n")
+  write("credits.txt", "credits line\n")
+  t.sh("mkdir -p sounds && touch sounds/click-high.wav")
+  local music = dir .. "/music.wav"
+  t.sh(string.format("sox -n -b 16 -r 44100 -c 1 '%s' synth 1 sine 220 2>&1", music))
+  speech.reset()
+  -- Instructions, credits (item 4 of 6: n - 2), learning (with a fade before
+  -- it), then Escape (with a fade before the result).
+  menu_keys({ "Down Return", "Return", "Down Down Down Return", "Return", "Down Down Return", { "Down Escape", 3.5 },
+    "Escape" })
+  t.eq(kiv.generic_menu({}, music, true, "", ""), "escape", "Escape")
+  local said = table.concat(settled_texts(), "|")
+  for _, want in ipairs({ "manual line\n", "credits line\n", "click high", "back to main menu" }) do
+    t.ok(said:find(want, 1, true) ~= nil, "heard " .. want .. " in " .. said)
+  end
+end)
+
+t.case("Escape gives \"escape\" also without music; select and move sounds", function()
+  os.remove(res .. "manual.txt")
+  os.remove(res .. "credits.txt")
+  local blip = dir .. "/blip.wav"
+  t.sh(string.format("sox -n -b 16 -r 44100 -c 1 '%s' synth 0.1 sine 880 2>&1", blip))
+  menu_keys({ "Escape" })
+  t.eq(kiv.generic_menu({ "X" }, "", false, "", ""), "escape", "without music")
+  menu_keys({ "Down Return" })
+  t.eq(kiv.generic_menu({ "X" }, "", false, blip, blip), "X", "with select and move sounds")
+end)
+
+t.done()

@@ -1,0 +1,20 @@
+#!/usr/bin/env python3
+"""kiv.generic_menu with and without "manual.txt" and "credits.txt" in the
+resources folder: a private copy of kiv-run runs generic_menu_cases.lua. The
+patronage page goes to a recording stand-in for xdg-open."""
+
+import os
+import sys
+
+from enginerun import build_dir, kivtest
+import private_engine
+
+folder, engine = private_engine.copy_engine(build_dir())
+try:
+    bin_dir = private_engine.recording_opener(folder, os.path.join(folder, "opened.txt"))
+    os.environ["PATH"] = bin_dir + os.pathsep + os.environ.get("PATH", "")
+    script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "generic_menu_cases.lua")
+    status = kivtest.run_lua_test(engine, script)
+finally:
+    private_engine.remove(folder)
+sys.exit(status)

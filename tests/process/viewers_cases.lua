@@ -1,0 +1,83 @@
+-- Run by test_viewers.py with a private kiv-run: its resources folder is ours.
+local t = require("testlib")
+local speech = require("speechlib")
+
+local title = "kiv viewers test"
+t.ok(kiv.game_window(title, true), "window opened")
+t.window(title)
+local res = kiv.get_resources_path()
+
+local manual_prompt = "Use your arrow keys to review the instructions, and enter to return to the main menu."
+local credits_prompt = "Use your arrow keys to review the credits, and enter to return to the main menu."
+
+local function write(name, text)
+  local f = assert(io.open(res .. name, "wb"))
+  f:write(text)
+  f:close()
+end
+
+local function settled_texts()
+  local n, quiet = #speech.events(), 0
+  while quiet < 0.3 do
+    kiv.rest(0.05)
+    local now = #speech.events()
+    if now == n then quiet = quiet + 0.05 else n, quiet = now, 0 end
+  end
+  return speech.texts()
+end
+
+local function view(viewer, keys)
+  speech.reset()
+  if keys then t.keys_later(0.5, keys) end
+  viewer()
+  return settled_texts()
+end
+
+t.case("no file: the viewers return at once and say nothing", function()
+  os.remove(res .. "manual.txt")
+  os.remove(res .. "credits.txt")
+  t.eq(#view(kiv.instructions), 0, "instructions")
+  t.eq(#view(kiv.credits), 0, "credits")
+end)
+
+t.case("an empty file returns at once", function()
+  write("manual.txt", "")
+  t.eq(#view(kiv.instructions), 0, "nothing said")
+end)
+
+t.case("lines keep their line breaks; the last may have none", function()
+  write("manual.txt", "first line\nsecond line")
+  local said = view(kiv.instructions, "Down Down Return")
+  t.eq(said[1], manual_prompt, "prompt")
+  t.eq(said[2], "first line\n", "first line, spoken after the prompt")
+  t.eq(said[3], "second line", "the last line without a break")
+  t.eq(said[4], "first line\n", "two lines only")
+  t.eq(#said, 4, "nothing else")
+end)
+
+t.case("a blank line is an item of its own", function()
+  write("credits.txt", "alpha\n\ngamma\n")
+  local said = view(kiv.credits, "Down Down Down Return")
+  t.eq(said[1], credits_prompt, "prompt")
+  t.eq(table.concat(said, "|", 2), "alpha\n|gamma\n|alpha\n", "three items, the blank one silent")
+end)
+
+t.case("Enter on any line and Escape close the viewer", function()
+  write("credits.txt", "one\ntwo\nthree\n")
+  local said = view(kiv.credits, "Return")
+  t.eq(#said, 2, "Enter on the first line")
+  said = view(kiv.credits, "Down Return")
+  t.eq(said[#said], "two\n", "Enter on the second line")
+  said = view(kiv.credits, "End Escape")
+  t.eq(said[#said], "three\n", "Escape on the last")
+end)
+
+t.case("a line longer than the buffer becomes several items", function()
+  write("manual.txt", string.rep("x", 40000) .. "\nend\n")
+  local said = view(kiv.instructions, "Down Down Return")
+  t.eq(#said[2], 32767, "first piece")
+  t.eq(said[3], string.rep("x", 40000 - 32767) .. "\n", "the rest of the line")
+  t.eq(said[4], "end\n", "then the next line")
+end)
+
+t.done()
