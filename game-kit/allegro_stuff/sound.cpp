@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 constexpr double DB_2_LOG = 0.11512925464970228; // ln 10 / 20
@@ -44,6 +45,7 @@ std::map<std::string, sound::sample_ptr> sound::samples;
 
 sound::sound()
     : looping(false), panval(0), gainval(0), pitchval(100), paused(false), active(false), paused_position(0) {
+    forget_applied();
     if (!al_is_audio_installed() && ensure_allegro_system() && al_install_audio())
         al_init_acodec_addon();
     ++sounds;
@@ -155,6 +157,7 @@ bool sound::load(std::string file, std::string mixer) {
     }
     si.reset();
     paused_position = 0;
+    forget_applied();
     si.reset(al_create_sample_instance(cached->second.get()));
     if (!si) {
         log("could not create sample instance!\n");
@@ -171,12 +174,29 @@ bool sound::load(std::string file, std::string mixer) {
 
 double sound::get_pan() const { return panval; }
 
+// Allegro rebuilds the instance's channel matrix under the mixer's lock on
+// every pan or gain call; a pool update repeats most values, so only changes
+// are handed on.
+bool sound::apply(float& applied, float value, bool (*setter)(ALLEGRO_SAMPLE_INSTANCE*, float)) {
+    if (value == applied)
+        return true;
+    if (!setter(si.get(), value))
+        return false;
+    applied = value;
+    return true;
+}
+
+// A fresh instance has Allegro's own values, whatever was handed to the last one.
+void sound::forget_applied() { applied_pan = applied_gain = applied_speed = std::numeric_limits<float>::quiet_NaN(); }
+
 // NaN would reach the mixer's sums and spoil every sound on the output.
 bool sound::set_pan(double pan_value) {
     if (!si || std::isnan(pan_value))
         return false;
     double limited = std::clamp(pan_value, -100.0, 100.0);
-    if (!al_set_sample_instance_pan(si.get(), static_cast<float>(pan(limited))))
+    if (limited == panval && !std::isnan(applied_pan))
+        return true; // the instance has it already
+    if (!apply(applied_pan, static_cast<float>(pan(limited)), al_set_sample_instance_pan))
         return false;
     panval = limited;
     return true;
@@ -190,7 +210,9 @@ bool sound::set_gain(double gain) {
     if (!si || std::isnan(gain))
         return false;
     double limited = std::clamp(gain, -100.0, 0.0);
-    if (!al_set_sample_instance_gain(si.get(), static_cast<float>(dB2lin(limited))))
+    if (limited == gainval && !std::isnan(applied_gain))
+        return true;
+    if (!apply(applied_gain, static_cast<float>(dB2lin(limited)), al_set_sample_instance_gain))
         return false;
     gainval = limited;
     return true;
@@ -204,7 +226,9 @@ bool sound::set_pitch(double pitch) {
     if (!si || std::isnan(pitch))
         return false;
     double limited = std::max(pitch, 1.0);
-    if (!al_set_sample_instance_speed(si.get(), static_cast<float>(limited / 100)))
+    if (limited == pitchval && !std::isnan(applied_speed))
+        return true;
+    if (!apply(applied_speed, static_cast<float>(limited / 100), al_set_sample_instance_speed))
         return false;
     pitchval = limited;
     return true;

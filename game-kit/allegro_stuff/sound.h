@@ -82,4 +82,11 @@ class sound {
     bool active;
     instance_ptr si;
     unsigned int paused_position; // Allegro rewinds an instance set not playing
+    // The values the instance holds, NaN when not known: repeats are not sent.
+    float applied_pan;
+    float applied_gain;
+    float applied_speed;
+
+    bool apply(float& applied, float value, bool (*setter)(ALLEGRO_SAMPLE_INSTANCE*, float));
+    void forget_applied();
 };

@@ -17,6 +17,51 @@ long long nearest(long long coordinate, long long lo, long long hi) {
     return coordinate;
 }
 
+// Bearing a of the sound from the listener, clockwise from +y, in radians, as
+// the reference formula takes it: atan of xd / yd, shifted by pi when yd > 0.
+double bearing(double xd, double yd) {
+    if (yd == 0) {
+        if (xd > 0)
+            return 4.71238898038469;
+        if (xd < 0)
+            return 1.5707963267948966;
+        return 0;
+    }
+    if (yd > 0)
+        return pi + std::atan(xd / yd);
+    return std::atan(xd / yd);
+}
+
+// sin and cos of r = bearing - heading. The angle-difference identity gives
+// them without atan and with one sin/cos of the heading per listener update
+// (a pool update positions every slot with the same heading); near a right
+// angle the reference formula decides, because there its rounding says which
+// side of the listener the sound is on: at exactly 270 degrees the cosine is
+// a hair below zero, so a sound straight to the left counts as behind and one
+// straight to the right does not.
+void relative_bearing(double xd, double yd, double heading, double& sin_r, double& cos_r) {
+    static double cached_heading = 0, sin_h = 0, cos_h = 1;
+    if (heading != cached_heading) {
+        sin_h = std::sin(heading * pi / 180);
+        cos_h = std::cos(heading * pi / 180);
+        cached_heading = heading;
+    }
+    double sin_a = 0, cos_a = 1;
+    double rho2 = xd * xd + yd * yd;
+    if (rho2 != 0) {
+        double rho = std::sqrt(rho2);
+        sin_a = -xd / rho;
+        cos_a = -yd / rho;
+    }
+    sin_r = sin_a * cos_h - cos_a * sin_h;
+    cos_r = cos_a * cos_h + sin_a * sin_h;
+    if (std::fabs(cos_r) < 1e-9 || !std::isfinite(cos_r)) {
+        double r = bearing(xd, yd) * 180 / pi - heading;
+        sin_r = std::sin(r * pi / 180);
+        cos_r = std::cos(r * pi / 180);
+    }
+}
+
 int clamp_to_int(long long v) {
     if (v > INT_MAX)
         return INT_MAX;
@@ -127,30 +172,17 @@ void sound_pool_item::position(int listener_x, int listener_y, int listener_z, d
     double yd = static_cast<double>(listener_y) - sound_y;
     double zd = static_cast<double>(listener_z) - sound_z;
     double d = std::sqrt(xd * xd + yd * yd + zd * zd);
-    // Bearing clockwise from +y.
-    double a = 0;
-    if (yd == 0) {
-        if (xd > 0)
-            a = 4.71238898038469;
-        else if (xd < 0)
-            a = 1.5707963267948966;
-    } else if (yd > 0) {
-        a = pi + std::atan(xd / yd);
-    } else {
-        a = std::atan(xd / yd);
-    }
-    double r = a * 180 / pi - listener_angle;
-    double pan = start_pan + std::sin(r * pi / 180) * d * pan_step;
+    double sin_r, cos_r;
+    relative_bearing(xd, yd, listener_angle, sin_r, cos_r);
+    double pan = start_pan + sin_r * d * pan_step;
     double volume = start_volume - d * volume_step;
     double pitch = start_pitch;
-    // At exactly 270 degrees the cosine is a hair below zero: a sound straight
-    // to the left counts as behind, one straight to the right does not.
-    if (-std::cos(r * pi / 180) > 0) {
+    if (-cos_r > 0) {
         volume -= behind_volume_decrease;
         pitch -= behind_pitch_decrease;
     }
-    double elevation = zd == 0 ? 0 : std::atan(zd / d);
-    pitch -= above * std::sin(2 * elevation);
+    if (zd != 0)
+        pitch -= above * std::sin(2 * std::atan(zd / d));
     s->set_pan(pan);
     s->set_gain(volume);
     s->set_pitch(pitch);
