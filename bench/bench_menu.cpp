@@ -225,8 +225,8 @@ int main() {
         recorder.stop();
         return 0;
     }
-    std::string focus = std::string("xdotool search --sync --limit 1 --name '^") + title +
-                        "$' windowfocus --sync >/dev/null 2>&1";
+    std::string focus =
+        std::string("xdotool search --sync --limit 1 --name '^") + title + "$' windowfocus --sync >/dev/null 2>&1";
     if (std::system(focus.c_str()) != 0)
         std::puts("bench_menu: could not focus the window");
     {
