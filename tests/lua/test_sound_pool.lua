@@ -181,7 +181,7 @@ end)
 
 t.case("missing and corrupt files give -1 and leave the slot free", function()
   local f = io.open("corrupt.wav", "wb")
-  f:write("RIFF\0\0\0\0WAVEdata")
+  f:write("RIFF\36\0\0\0WAVEfmt \16\0\0\0not a format block")
   f:close()
   local pool = kiv.sound_pool(1)
   local plays = {
