@@ -105,7 +105,7 @@ int main() {
     if (server_mode("silent")) {
         auto hung = time_calls(n, [&](size_t i) { sr.speak_any_interrupt(items[i % 6]); });
         print("speak_any_interrupt, daemon hung", summarize(hung), hung.size());
-        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2200));
         auto voice = time_calls(100, [&](size_t i) { sr.speak_any_interrupt(items[i % 6]); });
         print("speak_any_interrupt, daemon given up (own voice)", summarize(voice), voice.size());
         server_mode("normal");

@@ -17,10 +17,10 @@ namespace {
 using clock_type = std::chrono::steady_clock;
 
 constexpr size_t queue_capacity = 64;
-// Covers starting a daemon on demand (about a quarter second).
-constexpr auto first_connect_wait = std::chrono::milliseconds(600);
-// A live daemon answers within tens of milliseconds.
-constexpr auto stall_limit = std::chrono::seconds(1);
+// Covers starting a daemon on demand (about a quarter second) on a busy machine.
+constexpr auto first_connect_wait = std::chrono::milliseconds(1500);
+// A live daemon answers within tens of milliseconds, a busy one well within this.
+constexpr auto stall_limit = std::chrono::seconds(2);
 constexpr auto retry_interval = std::chrono::seconds(1);
 constexpr auto shutdown_wait = std::chrono::seconds(1);
 

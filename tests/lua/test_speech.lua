@@ -128,11 +128,11 @@ t.case("a daemon that goes away: the engine's voice takes over until it is back"
   for i = 1, 20 do
     t.eq(sr:speak_any_interrupt("while gone " .. i), true, "speak_any while gone")
   end
-  t.ok(wait_until(function() return not sr:sd_is_available() end, 5), "sd reported unavailable")
+  t.ok(wait_until(function() return not sr:sd_is_available() end, 10), "sd reported unavailable")
   t.eq(sr:speak_sd("to nobody"), false, "speak_sd while gone")
   t.eq(sr:speak_any("engine voice"), true, "speak_any while gone")
   speech.mode("normal")
-  t.ok(wait_until(function() return sr:sd_is_available() end, 8), "sd back")
+  t.ok(wait_until(function() return sr:sd_is_available() end, 15), "sd back")
   speech.reset()
   t.eq(sr:speak_any("daemon again"), true, "speak_any after return")
   expect(speech.wait(1), { "daemon again" })
@@ -148,11 +148,11 @@ t.case("a daemon that stops answering never holds up the caller", function()
     t.eq(sr:speak_any((i % 2 == 0) and ("queued " .. i) or ""), true, "call " .. i)
     if i % 3 == 0 then sr:speak_any_interrupt("interrupt " .. i) end
   end
-  t.ok(wait_until(function() return not sr:sd_is_available() end, 5), "sd reported unavailable")
+  t.ok(wait_until(function() return not sr:sd_is_available() end, 10), "sd reported unavailable")
   t.eq(sr:speak_any("engine voice meanwhile"), true, "speak_any while the daemon hangs")
   -- Leaving the mode drops the hung connection: the worker reconnects.
   speech.mode("normal")
-  t.ok(wait_until(function() return sr:sd_is_available() end, 8), "sd back")
+  t.ok(wait_until(function() return sr:sd_is_available() end, 15), "sd back")
   speech.reset()
   t.eq(sr:speak_any("recovered"), true, "after")
   local ev = speech.wait(1)

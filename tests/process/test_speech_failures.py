@@ -15,7 +15,7 @@ local speech = require("speechlib")
 local ffi = require("ffi")
 ffi.cdef("int usleep(unsigned int usec);")
 local function wait_until(fn)
-  for _ = 1, 800 do
+  for _ = 1, 1500 do
     if fn() then return true end
     ffi.C.usleep(10000)
   end
