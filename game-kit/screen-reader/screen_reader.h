@@ -4,7 +4,10 @@
 // every reader, made on first use; the last reader tears it down.
 //
 // The speech daemon back-end (sd) talks to its daemon from one worker thread,
-// so these calls never wait on a daemon. Readers are for one thread at a time.
+// so these calls only queue for it; only the first test after a teardown
+// waits, a bounded time, for the first connection. The engine's own voice
+// renders text on the caller's thread (about a millisecond for a menu item).
+// Readers are for one thread at a time.
 #pragma once
 
 #include <memory>
