@@ -94,22 +94,27 @@ void sound::release_shared() {
 }
 
 // A mixer other than "default" feeds "default", so that what plays on it is heard.
-ALLEGRO_MIXER* sound::get_or_create_mixer(const std::string& name, bool& attached_to_default) {
-    attached_to_default = false;
+ALLEGRO_MIXER* sound::get_or_create_mixer(const std::string& name) {
     auto found = mixers.find(name);
-    if (found != mixers.end()) {
-        attached_to_default =
-            name != default_mixer && al_get_mixer_attached(found->second.get()) && mixers.count(default_mixer) != 0;
+    if (found != mixers.end())
         return found->second.get();
-    }
     ALLEGRO_MIXER* m = create_mixer();
     if (!m)
         return nullptr;
     mixers[name].reset(m);
     auto def = mixers.find(default_mixer);
     if (name != default_mixer && def != mixers.end())
-        attached_to_default = al_attach_mixer_to_mixer(m, def->second.get());
+        al_attach_mixer_to_mixer(m, def->second.get());
     return m;
+}
+
+// The voice takes the top of the chain: the mixer itself, or "default" when the
+// mixer already feeds it (Allegro refuses to attach an attached mixer again).
+bool sound::attach_to_voice(ALLEGRO_MIXER* m) {
+    if (al_attach_mixer_to_voice(m, voice.get()))
+        return true;
+    auto def = mixers.find(default_mixer);
+    return def != mixers.end() && def->second.get() != m && al_attach_mixer_to_voice(def->second.get(), voice.get());
 }
 
 // Only when no voice exists. Allegro's OpenAL driver refuses a FLOAT32 voice;
@@ -128,8 +133,7 @@ bool sound::load(std::string file, std::string mixer) {
         log("Could not load file " + file + "!\n");
         return false;
     }
-    bool attached_to_default = false;
-    ALLEGRO_MIXER* m = get_or_create_mixer(mixer, attached_to_default);
+    ALLEGRO_MIXER* m = get_or_create_mixer(mixer);
     if (!m) {
         log("Could not create mixer " + mixer + "!\n");
         return false;
@@ -139,9 +143,7 @@ bool sound::load(std::string file, std::string mixer) {
             log("Could not create default voice!\n");
             return false;
         }
-        // The voice takes the top of the chain the named mixer belongs to.
-        ALLEGRO_MIXER* top = attached_to_default ? mixers[default_mixer].get() : m;
-        if (!al_attach_mixer_to_voice(top, voice.get())) {
+        if (!attach_to_voice(m)) {
             log("Could not attach mixer " + mixer + " to default voice!\n");
             return false;
         }

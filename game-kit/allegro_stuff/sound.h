@@ -70,7 +70,8 @@ class sound {
     static std::map<std::string, mixer_ptr> mixers;
     static std::map<std::string, sample_ptr> samples;
 
-    static ALLEGRO_MIXER* get_or_create_mixer(const std::string& name, bool& ok);
+    static ALLEGRO_MIXER* get_or_create_mixer(const std::string& name);
+    static bool attach_to_voice(ALLEGRO_MIXER* m);
     static bool create_voice();
     static void release_shared();
 
