@@ -7,6 +7,7 @@
 #include <csignal>
 #include <deque>
 #include <mutex>
+#include <system_error>
 #include <vector>
 
 #include <pthread.h>
@@ -212,7 +213,11 @@ bool speech_worker::is_available() {
         // A daemon that left an earlier worker hanging would hang this one too.
         if (abandoned_worker_stuck())
             return false;
-        thread_ = std::thread(worker_run(state_));
+        try {
+            thread_ = std::thread(worker_run(state_));
+        } catch (const std::system_error&) {
+            return false; // no thread to be had: speech goes elsewhere
+        }
     }
     std::unique_lock<std::mutex> lock(state_->mutex);
     if (!state_->first_wait_done) {
