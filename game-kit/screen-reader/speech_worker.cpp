@@ -23,7 +23,7 @@ constexpr auto first_connect_wait = std::chrono::milliseconds(1500);
 // A live daemon answers within tens of milliseconds, a busy one well within this.
 constexpr auto stall_limit = std::chrono::seconds(2);
 constexpr auto retry_interval = std::chrono::seconds(1);
-constexpr auto shutdown_wait = std::chrono::seconds(1);
+constexpr auto shutdown_wait = std::chrono::seconds(5);
 
 enum class link_status { connecting, connected, unreachable };
 
@@ -197,8 +197,16 @@ speech_worker::~speech_worker() {
     std::unique_lock<std::mutex> lock(state_->mutex);
     state_->stopping = true;
     state_->wake.notify_one();
-    auto wait = state_->stalled(clock_type::now()) ? clock_type::duration::zero() : shutdown_wait;
-    bool finished = state_->changed.wait_for(lock, wait, [this] { return state_->finished; });
+    // Waits while the worker makes progress: a slow daemon still gets what
+    // was queued; a call that stalls ends the wait.
+    auto deadline = clock_type::now() + shutdown_wait;
+    while (!state_->finished) {
+        auto now = clock_type::now();
+        if (state_->stalled(now) || now >= deadline)
+            break;
+        state_->changed.wait_for(lock, std::chrono::milliseconds(20));
+    }
+    bool finished = state_->finished;
     lock.unlock();
     if (finished) {
         thread_.join();
