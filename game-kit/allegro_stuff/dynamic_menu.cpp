@@ -7,6 +7,8 @@
 
 #include <allegro5/allegro_ttf.h>
 
+#include <stdexcept>
+
 namespace {
 constexpr double intro_poll = 0.05;
 
@@ -31,10 +33,22 @@ queue_ptr keyboard_queue() {
 }
 } // namespace
 
+namespace {
+// A script passing -1 asks for four billion slots; refuse it before allocating.
+constexpr unsigned int max_items = 1000000;
+
+unsigned int checked_item_count(unsigned int n) {
+    if (n > max_items)
+        throw std::length_error("a menu holds at most 1000000 items");
+    return n;
+}
+} // namespace
+
 dynamic_menu::dynamic_menu(unsigned int numberofitems)
-    : wrap(false), allow_escape(false), select(nullptr), move(nullptr), number_of_items(numberofitems),
-      textarray(numberofitems), soundarray(numberofitems), position(0), function(nullptr), display(nullptr),
-      font_size(0), functions(numberofitems), functionargs(numberofitems) {}
+    : wrap(false), allow_escape(false), select(nullptr), move(nullptr),
+      number_of_items(checked_item_count(numberofitems)), textarray(number_of_items), soundarray(number_of_items),
+      position(0), function(nullptr), display(nullptr), font_size(0), functions(number_of_items),
+      functionargs(number_of_items) {}
 
 dynamic_menu::~dynamic_menu() = default;
 
@@ -71,7 +85,7 @@ unsigned int dynamic_menu::get_item_count() const { return number_of_items; }
 unsigned int dynamic_menu::get_position() const { return position; }
 
 void dynamic_menu::reset(bool completely, int numberofitems) {
-    number_of_items = numberofitems > 0 ? static_cast<unsigned int>(numberofitems) : 0;
+    number_of_items = numberofitems > 0 ? checked_item_count(static_cast<unsigned int>(numberofitems)) : 0;
     textarray.assign(number_of_items, std::string());
     soundarray.assign(number_of_items, std::string());
     position = 0;
