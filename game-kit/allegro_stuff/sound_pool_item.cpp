@@ -18,7 +18,7 @@ long long nearest(long long coordinate, long long lo, long long hi) {
 }
 
 // Bearing a of the sound from the listener, clockwise from +y, in radians, as
-// the reference formula takes it: atan of xd / yd, shifted by pi when yd > 0.
+// atan of xd / yd, shifted by pi when yd > 0.
 double bearing(double xd, double yd) {
     if (yd == 0) {
         if (xd > 0)
@@ -35,7 +35,7 @@ double bearing(double xd, double yd) {
 // sin and cos of r = bearing - heading. The angle-difference identity gives
 // them without atan and with one sin/cos of the heading per listener update
 // (a pool update positions every slot with the same heading); near a right
-// angle the reference formula decides, because there its rounding says which
+// angle the direct formula through the bearing decides, as its rounding says which
 // side of the listener the sound is on: at exactly 270 degrees the cosine is
 // a hair below zero, so a sound straight to the left counts as behind and one
 // straight to the right does not.
