@@ -2,8 +2,7 @@
 #include "script_interface.h"
 
 #include "../game-kit/misc.h"
-
-#include <allegro5/allegro.h>
+#include "../game-kit/rest.h"
 
 void register_first_block(bind::namespace_builder& kiv, std::vector<std::string>& args) {
     kiv.function<&get_data_path_luabridge>("get_data_path")
@@ -11,5 +10,5 @@ void register_first_block(bind::namespace_builder& kiv, std::vector<std::string>
         .function<&copy_luabridge>("copy_to_clipboard")
         .variable("arg", &args, true)
         .function<&game_window_luabridge>("game_window")
-        .function<&al_rest>("rest");
+        .function<&rest_luabridge>("rest");
 }

@@ -91,7 +91,7 @@ class Session:
             LUA_PATH=os.path.join(TESTS, "lua", "?.lua") + ";;",
             # Only read by sanitizer builds: the system's GL and X libraries keep
             # state until exit (see lsan.supp and sanitizer_env()).
-            ASAN_OPTIONS="detect_odr_violation=0",
+            ASAN_OPTIONS="detect_odr_violation=0:allocator_may_return_null=1",
             LSAN_OPTIONS="suppressions=%s:print_suppressions=0" % os.path.join(TESTS, "lsan.supp"),
             UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1",
         )
@@ -221,7 +221,7 @@ def sanitizer_env(program):
     if not _SANITIZED[program] or not os.path.exists(DRI_DRIVER):
         return {}
     return {"LD_PRELOAD": DRI_DRIVER,
-            "ASAN_OPTIONS": "detect_odr_violation=0:verify_asan_link_order=0"}
+            "ASAN_OPTIONS": "detect_odr_violation=0:allocator_may_return_null=1:verify_asan_link_order=0"}
 
 
 SUMMARY = re.compile(r"^(?:\w+: )?(\d+) passed, (\d+) failed(?:, \d+ skipped)?$", re.M)

@@ -26,6 +26,8 @@ LOG_CASES = [
     ("a syntax error gives one ERR line",
      'local = 1', "ERR: SCRIPT:1: '<name>' expected near '='\n"),
     ("an empty script logs nothing", '', ""),
+    ("kiv.rest works before anything installed Allegro",
+     'kiv.rest(0.01) kiv.rest(0) kiv.rest(-1) kiv.log("rested\\n")', "rested\n"),
     ("a missing module lists where it was searched",
      'require("no_such_module_here")', None),
 ]
