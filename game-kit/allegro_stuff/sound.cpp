@@ -46,7 +46,11 @@ std::map<std::string, sound::sample_ptr> sound::samples;
 sound::sound()
     : looping(false), panval(0), gainval(0), pitchval(100), paused(false), active(false), paused_position(0) {
     forget_applied();
-    if (!al_is_audio_installed() && ensure_allegro_system() && al_install_audio())
+    if (!al_is_audio_installed() && ensure_allegro_system())
+        al_install_audio();
+    // Whoever installed audio (the engine's own voice may have) may have left
+    // the codecs out.
+    if (al_is_audio_installed() && !al_is_acodec_addon_initialized())
         al_init_acodec_addon();
     ++sounds;
     if (!al_is_audio_installed())
