@@ -20,7 +20,7 @@ int direction_bar(std::string soundstring, int d, int min, int max, float wait);
 void learn_sounds(std::string dir);
 
 // Script adapters.
-bool play_sound_luabridge(std::string s);           // kiv.play_sound
-void soundplayer_play_sound_wait(std::string s);    // kiv.play_sound_wait
-void soundplayer_play_sound_wait_loaded(sound* s);  // kiv.play_sound_wait_loaded
-void fade_luabridge(sound* s);                      // kiv.fade: fade(s, 0, -50, 2.5)
+bool play_sound_luabridge(std::string s);          // kiv.play_sound
+void soundplayer_play_sound_wait(std::string s);   // kiv.play_sound_wait
+void soundplayer_play_sound_wait_loaded(sound* s); // kiv.play_sound_wait_loaded
+void fade_luabridge(sound* s);                     // kiv.fade: fade(s, 0, -50, 2.5)
