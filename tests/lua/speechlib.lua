@@ -77,6 +77,27 @@ function speech.wait(n, timeout)
   return ev
 end
 
+-- The events once nothing new has come for `quiet` seconds (default 0.3):
+-- speech may reach the server after the call that made it has returned.
+function speech.settled(quiet)
+  local ev, still = speech.events(), 0
+  while still < (quiet or 0.3) do
+    sleep(0.05)
+    local now = speech.events()
+    if #now == #ev then still = still + 0.05 else ev, still = now, 0 end
+  end
+  return ev
+end
+
+-- The spoken texts of speech.settled(quiet), in order.
+function speech.settled_texts(quiet)
+  local out = {}
+  for _, e in ipairs(speech.settled(quiet)) do
+    if e.kind == "speak" then out[#out + 1] = e.text end
+  end
+  return out
+end
+
 -- Forgets everything recorded so far.
 function speech.reset()
   assert(log_path, "no speech server in this session (KIV_SPEECH_LOG unset)")

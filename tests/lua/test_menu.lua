@@ -22,25 +22,8 @@ local function menu_of(texts)
   return m
 end
 
--- The transcript once nothing new has come for a while: speech may reach
--- the server after the run has returned.
-local function settled_events()
-  local ev, quiet = speech.events(), 0
-  while quiet < 0.3 do
-    kiv.rest(0.05)
-    local now = speech.events()
-    if #now == #ev then quiet = quiet + 0.05 else ev, quiet = now, 0 end
-  end
-  return ev
-end
-
-local function settled_texts()
-  local out = {}
-  for _, e in ipairs(settled_events()) do
-    if e.kind == "speak" then out[#out + 1] = e.text end
-  end
-  return table.concat(out, "|")
-end
+local settled_events = speech.settled
+local function settled_texts() return table.concat(speech.settled_texts(), "|") end
 
 -- Runs fn while keys arrive in the window; returns fn's result and what was
 -- said during the run.

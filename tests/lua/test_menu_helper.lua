@@ -7,15 +7,7 @@ t.ok(kiv.game_window(title, true), "window opened")
 t.window(title)
 local dir = os.getenv("KIV_TEST_DIR")
 
-local function settled_texts()
-  local n, quiet = #speech.events(), 0
-  while quiet < 0.3 do
-    kiv.rest(0.05)
-    local now = #speech.events()
-    if now == n then quiet = quiet + 0.05 else n, quiet = now, 0 end
-  end
-  return table.concat(speech.texts(), "|")
-end
+local function settled_texts() return table.concat(speech.settled_texts(), "|") end
 
 local function sorted(list)
   local copy = {}

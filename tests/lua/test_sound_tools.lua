@@ -20,15 +20,7 @@ local warm = kiv.sound()
 t.ok(warm:load(tone(dir .. "/warm.wav", 0.1), "default") and warm:play(), "warm-up sound")
 t.wait_until(function() return not warm.playing end, 10)
 
-local function settled_texts()
-  local n, quiet = #speech.events(), 0
-  while quiet < 0.3 do
-    kiv.rest(0.05)
-    local now = #speech.events()
-    if now == n then quiet = quiet + 0.05 else n, quiet = now, 0 end
-  end
-  return speech.texts()
-end
+local settled_texts = speech.settled_texts
 
 -- A key held long enough for a loop that polls between rests to see it.
 local function hold(key)

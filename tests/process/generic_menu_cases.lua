@@ -26,15 +26,7 @@ local function read(path)
   return s
 end
 
-local function settled_texts()
-  local n, quiet = #speech.events(), 0
-  while quiet < 0.3 do
-    kiv.rest(0.05)
-    local now = #speech.events()
-    if now == n then quiet = quiet + 0.05 else n, quiet = now, 0 end
-  end
-  return speech.texts()
-end
+local settled_texts = speech.settled_texts
 
 -- Key groups, each sent once the menu (or viewer) of its turn waits for keys:
 -- a group is its keys, or {keys, seconds to wait before them}.

@@ -16,15 +16,7 @@ local function write(name, text)
   f:close()
 end
 
-local function settled_texts()
-  local n, quiet = #speech.events(), 0
-  while quiet < 0.3 do
-    kiv.rest(0.05)
-    local now = #speech.events()
-    if now == n then quiet = quiet + 0.05 else n, quiet = now, 0 end
-  end
-  return speech.texts()
-end
+local settled_texts = speech.settled_texts
 
 local function view(viewer, keys)
   speech.reset()
