@@ -1,0 +1,169 @@
+// binder_values.h: the binding layer's conversions of values between C++ and
+// the script state, and the userdata layout of engine objects. Included by
+// lua_binder.h; not meant to be used on its own.
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include <lua.hpp>
+
+namespace bind {
+
+// Raised by the panic handler for errors outside any protected call.
+class lua_exception : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+namespace detail {
+
+constexpr std::uint32_t object_magic = 0x6b69764fu; // "kivO"
+
+// Every object userdata starts with this header; owned objects are stored
+// right after it, engine-owned ones are only pointed to.
+struct object_header {
+    std::uint32_t magic;
+    bool owned;
+    bool alive;
+    const void* type;
+    void* ptr;
+};
+
+constexpr std::size_t payload_offset =
+    (sizeof(object_header) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
+
+template <class C> struct class_info {
+    static inline const char* name = nullptr;
+    static inline char registry_key = 0; // its address keys the metatable
+};
+
+inline const char* object_type_name(lua_State* L, int idx) {
+    if (lua_type(L, idx) == LUA_TUSERDATA && lua_objlen(L, idx) >= sizeof(object_header)) {
+        auto* h = static_cast<object_header*>(lua_touserdata(L, idx));
+        if (h->magic == object_magic && lua_getmetatable(L, idx)) {
+            lua_getfield(L, -1, "__type");
+            const char* n = lua_tostring(L, -1);
+            lua_pop(L, 2);
+            if (n)
+                return n;
+        }
+    }
+    return luaL_typename(L, idx);
+}
+
+[[noreturn]] inline void type_error(lua_State* L, int idx, const char* expected) {
+    const char* got = object_type_name(L, idx);
+    luaL_argerror(L, idx, lua_pushfstring(L, "%s expected, got %s", expected, got));
+    throw std::logic_error("unreachable"); // luaL_argerror does not return
+}
+
+// Returns the object at idx, or null for nil when allow_nil is set.
+template <class C> C* to_object(lua_State* L, int idx, bool allow_nil) {
+    // A light userdata has no length, so the size test also rules it out.
+    auto* h = static_cast<object_header*>(lua_touserdata(L, idx));
+    if (h && lua_objlen(L, idx) >= sizeof(object_header) && h->magic == object_magic &&
+        h->type == &class_info<C>::registry_key && h->alive)
+        return static_cast<C*>(h->ptr);
+    if (allow_nil && lua_isnoneornil(L, idx))
+        return nullptr;
+    type_error(L, idx, class_info<C>::name ? class_info<C>::name : "object");
+}
+
+// ---- values in ----------------------------------------------------------
+
+template <class T, class = void> struct arg;
+
+template <> struct arg<bool> {
+    static bool get(lua_State* L, int i) { return lua_toboolean(L, i) != 0; }
+};
+
+template <class T> struct arg<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
+    static T get(lua_State* L, int i) {
+        double d = luaL_checknumber(L, i);
+        if (std::isnan(d))
+            return 0;
+        // Out-of-range values wrap through 64 bits, as a C cast of the integer would.
+        if (d >= 9.2e18)
+            return static_cast<T>(INT64_MAX);
+        if (d <= -9.2e18)
+            return static_cast<T>(INT64_MIN);
+        return static_cast<T>(static_cast<std::int64_t>(d));
+    }
+};
+
+template <class T> struct arg<T, std::enable_if_t<std::is_floating_point_v<T>>> {
+    static T get(lua_State* L, int i) { return static_cast<T>(luaL_checknumber(L, i)); }
+};
+
+inline std::string to_text(lua_State* L, int i) {
+    int t = lua_type(L, i);
+    if (t != LUA_TSTRING && t != LUA_TNUMBER)
+        return std::string();
+    std::size_t n = 0;
+    lua_pushvalue(L, i); // convert a copy: tolstring changes a number in place
+    const char* s = lua_tolstring(L, -1, &n);
+    std::string out(s, n);
+    lua_pop(L, 1);
+    return out;
+}
+
+template <> struct arg<std::string> {
+    static std::string get(lua_State* L, int i) { return to_text(L, i); }
+};
+
+template <> struct arg<std::vector<std::string>> {
+    static std::vector<std::string> get(lua_State* L, int i) {
+        if (!lua_istable(L, i))
+            luaL_error(L, "#%d argument must be a table", i);
+        std::vector<std::string> out;
+        int t = i > 0 ? i : lua_gettop(L) + i + 1;
+        lua_pushnil(L);
+        while (lua_next(L, t)) {
+            out.push_back(to_text(L, -1));
+            lua_pop(L, 1);
+        }
+        return out;
+    }
+};
+
+template <class C> struct arg<C*, std::enable_if_t<std::is_class_v<C>>> {
+    static C* get(lua_State* L, int i) { return to_object<std::remove_const_t<C>>(L, i, false); }
+};
+
+template <class T> using plain_t = std::remove_cv_t<std::remove_reference_t<T>>;
+
+// ---- values out ---------------------------------------------------------
+
+inline void push(lua_State* L, bool v) { lua_pushboolean(L, v ? 1 : 0); }
+inline void push(lua_State* L, const std::string& v) { lua_pushlstring(L, v.data(), v.size()); }
+inline void push(lua_State* L, const char* v) {
+    if (v)
+        lua_pushstring(L, v);
+    else
+        lua_pushnil(L);
+}
+inline void push(lua_State* L, const std::vector<std::string>& v) {
+    lua_createtable(L, static_cast<int>(v.size()), 0);
+    for (std::size_t k = 0; k < v.size(); ++k) {
+        push(L, v[k]);
+        lua_rawseti(L, -2, static_cast<int>(k + 1));
+    }
+}
+template <class T> std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>> push(lua_State* L, T v) {
+    lua_pushnumber(L, static_cast<lua_Number>(v));
+}
+template <class C> std::enable_if_t<std::is_class_v<C>> push(lua_State* L, C* p);
+
+} // namespace detail
+} // namespace bind
