@@ -42,6 +42,17 @@ def _wait_for(predicate, timeout, what):
     raise RuntimeError("timed out waiting for " + what)
 
 
+def stop_process(proc):
+    """Ends a process we started: politely, then for good after 5 s."""
+    if proc.poll() is None:
+        proc.terminate()
+        try:
+            proc.wait(5)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+
+
 class Session:
     """A private desktop: X server, audio server and speech server."""
 
@@ -163,13 +174,7 @@ class Session:
             self.speech.stop()
             self.speech = None
         for proc in reversed(self.procs):
-            if proc.poll() is None:
-                proc.terminate()
-                try:
-                    proc.wait(5)
-                except subprocess.TimeoutExpired:
-                    proc.kill()
-                    proc.wait()
+            stop_process(proc)
         self.procs = []
         if os.environ.get("KIV_KEEP_TEST_DIR"):
             print("test folder kept:", self.dir)

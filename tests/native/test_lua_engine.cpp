@@ -2,6 +2,7 @@
 // standard error and the stack.
 #include "game-kit/log.h"
 #include "lua_engine.h"
+#include "native_check.h"
 
 #include <cstdio>
 #include <fstream>
@@ -12,18 +13,6 @@
 #include <lua.hpp>
 
 namespace {
-int passed = 0, failed = 0;
-
-void check(const std::string& name, bool ok, const std::string& detail = "") {
-    if (ok) {
-        ++passed;
-        std::printf("ok     %s\n", name.c_str());
-    } else {
-        ++failed;
-        std::printf("FAILED %s\n  %s\n", name.c_str(), detail.c_str());
-    }
-}
-
 std::string read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream ss;
@@ -102,6 +91,5 @@ int main() {
         check("a file runs in the same state", take_log(log_path).empty());
     }
     log_close();
-    std::printf("%d passed, %d failed\n", passed, failed);
-    return failed ? 1 : 0;
+    return finish_checks();
 }

@@ -8,6 +8,7 @@
 #include "game-kit/menu_helper.h"
 #include "game-kit/shutdown.h"
 #include "game-kit/text_viewers.h"
+#include "native_check.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,18 +21,6 @@
 
 namespace {
 const char* const title = "kiv menu callbacks test";
-int passed = 0, failed = 0;
-
-void check(const std::string& name, bool ok, const std::string& detail = "") {
-    if (ok) {
-        ++passed;
-        std::printf("ok     %s\n", name.c_str());
-    } else {
-        ++failed;
-        std::printf("FAILED %s\n  %s\n", name.c_str(), detail.c_str());
-    }
-}
-
 void check_eq(const std::string& name, int actual, int expected) {
     check(name, actual == expected, "expected " + std::to_string(expected) + ", got " + std::to_string(actual));
 }
@@ -160,8 +149,7 @@ int in_session() {
     callbacks_after_reset();
     built_in_credits();
     end_game_luabridge();
-    std::printf("%d passed, %d failed\n", passed, failed);
-    return failed ? 1 : 0;
+    return finish_checks();
 }
 } // namespace
 

@@ -2,18 +2,12 @@
 // back-ends that take wide text: each byte becomes the character of the same
 // value, nothing is decoded, and the terminating NUL is there.
 #include "game-kit/screen-reader/screen_reader.h"
+#include "native_check.h"
 
 #include <cstdio>
 #include <string>
 
 namespace {
-int passed = 0, failed = 0;
-
-void check(const std::string& name, bool ok) {
-    std::printf("%s %s\n", ok ? "ok    " : "FAILED", name.c_str());
-    (ok ? passed : failed)++;
-}
-
 bool widened(const char* text, const std::wstring& expected) {
     auto wide = screen_reader::convert(text);
     return std::wstring(wide.get()) == expected && wide[expected.size()] == L'\0';
@@ -34,6 +28,5 @@ int main() {
     };
     for (const auto& c : cases)
         check(c.name, widened(c.text, c.expected));
-    std::printf("%d passed, %d failed\n", passed, failed);
-    return failed == 0 ? 0 : 1;
+    return finish_checks();
 }

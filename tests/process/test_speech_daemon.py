@@ -82,14 +82,7 @@ def active_seconds(path, threshold_db=-50.0, window=441):
     return loud * window / 44100.0
 
 
-def stop(proc):
-    if proc.poll() is None:
-        proc.terminate()
-        try:
-            proc.wait(5)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            proc.wait()
+stop = kivtest.stop_process
 
 
 cases = Cases()
