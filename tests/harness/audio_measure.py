@@ -54,8 +54,32 @@ def channel_stats(samples):
         if (prev < 0) != (v < 0):
             crossings += 1
         prev = v
-    return {"rms": math.sqrt(total / n), "peak": peak, "crossings": crossings,
-            "frequency": crossings / 2.0 / (n / RATE)}
+    rms = math.sqrt(total / n)
+    return {"rms": rms, "peak": peak, "crossings": crossings,
+            "frequency": sounding_frequency(samples, rms)}
+
+
+def sounding_frequency(samples, rms, window=441):
+    """Zero-crossing frequency over the windows that sound.
+
+    A busy machine can starve the audio thread, and the server then plays
+    silence for a moment; counting that time would read as a lower pitch.
+    """
+    crossings = 0
+    sounding = 0
+    for start in range(0, len(samples) - window + 1, window):
+        seg = samples[start:start + window]
+        if math.sqrt(sum(v * v for v in seg) / window) < rms * 0.25:
+            continue
+        sounding += window
+        prev = samples[start - 1] if start > 0 else seg[0]
+        for v in seg:
+            if (prev < 0) != (v < 0):
+                crossings += 1
+            prev = v
+    if sounding == 0:
+        return 0.0
+    return crossings / 2.0 / (sounding / RATE)
 
 
 def lua(value, indent=""):
