@@ -59,27 +59,30 @@ def channel_stats(samples):
             "frequency": sounding_frequency(samples, rms)}
 
 
-def sounding_frequency(samples, rms, window=441):
-    """Zero-crossing frequency over the windows that sound.
+def sounding_frequency(samples, rms):
+    """The tone's frequency from the median period between rising zero crossings.
 
-    A busy machine can starve the audio thread, and the server then plays
-    silence for a moment; counting that time would read as a lower pitch.
+    Crossing points are interpolated between samples, so a period is known to
+    a fraction of a sample. A busy machine can starve the audio thread, and the
+    server then plays a moment of silence: the median ignores the few periods
+    such a gap spoils, where a count of crossings over time would read lower.
     """
-    crossings = 0
-    sounding = 0
-    for start in range(0, len(samples) - window + 1, window):
-        seg = samples[start:start + window]
-        if math.sqrt(sum(v * v for v in seg) / window) < rms * 0.25:
-            continue
-        sounding += window
-        prev = samples[start - 1] if start > 0 else seg[0]
-        for v in seg:
-            if (prev < 0) != (v < 0):
-                crossings += 1
-            prev = v
-    if sounding == 0:
+    floor = rms * 0.001
+    periods = []
+    last = None
+    prev = samples[0] if samples else 0
+    for i in range(1, len(samples)):
+        v = samples[i]
+        if prev < 0 <= v and v - prev > floor:
+            at = i - 1 + (-prev) / float(v - prev)
+            if last is not None:
+                periods.append(at - last)
+            last = at
+        prev = v
+    if not periods:
         return 0.0
-    return crossings / 2.0 / (sounding / RATE)
+    periods.sort()
+    return RATE / periods[len(periods) // 2]
 
 
 def lua(value, indent=""):
