@@ -10,8 +10,9 @@ Figures (levels are linear, full scale 1.0):
   active_start, active_end, active_duration
                     first and last window whose louder channel is above the
                     threshold, and the time between them (0 when all silent)
-  left, right       per channel over the active part, less `trim` at each end:
-                    rms, peak, crossings (zero crossings), frequency (from them)
+  left, right       per channel over the active part, less `trim` at each end
+                    and less its silent windows: rms, peak, crossings (zero
+                    crossings), frequency (from the median period)
   windows           per window over the whole recording: {t, left, right} rms
 """
 import array
@@ -127,9 +128,14 @@ def main(argv):
         lo, hi = first + trim, last - trim
         if hi <= lo:
             lo, hi = first, last
+        # A starved audio thread makes the server play silence for a moment;
+        # such windows inside the active part are not part of the sound.
+        sounding = set(a // win for a in active)
+        keep = [i for i in range(lo, hi) if i // win in sounding]
         result.update(active_start=first / RATE, active_end=last / RATE,
                       active_duration=(last - first) / RATE,
-                      left=channel_stats(left[lo:hi]), right=channel_stats(right[lo:hi]))
+                      left=channel_stats([left[i] for i in keep]),
+                      right=channel_stats([right[i] for i in keep]))
     else:
         empty = channel_stats([])
         result.update(active_start=0.0, active_end=0.0, active_duration=0.0, left=empty, right=empty)
