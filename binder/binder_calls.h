@@ -208,6 +208,12 @@ end
 return index, newindex
 )";
 
+// Pushes the compiled chunk; the sources above are ours, so failing is a bug.
+inline void push_chunk(lua_State* L, const char* source, const char* chunk_name) {
+    if (luaL_loadbuffer(L, source, std::strlen(source), chunk_name) != 0)
+        throw lua_exception(lua_tostring(L, -1));
+}
+
 // The key of a failed assignment as text, for the error message.
 inline const char* key_text(lua_State* L, int idx) {
     const char* k = lua_tostring(L, idx);

@@ -148,8 +148,8 @@ class namespace_builder {
         return *this;
     }
 
-    // A variable read through `get` and, when given, written through `set`;
-    // both receive the value's address.
+    // A variable kept at `value`, which must outlive the state; assigning to a
+    // variable that is not writable raises "'name' is read-only".
     template <class T> namespace_builder& variable(const char* name, T* value, bool writable) {
         push_meta_table("__getters");
         lua_pushlightuserdata(L_, value);
@@ -171,7 +171,6 @@ class namespace_builder {
 
     template <class C> class_builder<C> begin_class(const char* name) { return class_builder<C>(L_, *this, name); }
 
-    lua_State* state() const { return L_; }
     void push_table() { lua_rawgeti(L_, LUA_REGISTRYINDEX, table_ref_); }
 
     // Gives a table the namespace metatable: variables, and the write guard.
@@ -182,9 +181,7 @@ class namespace_builder {
         lua_setfield(L, -2, "__getters");
         lua_newtable(L);
         lua_setfield(L, -2, "__setters");
-        if (luaL_loadbuffer(L, detail::namespace_index_source, std::strlen(detail::namespace_index_source),
-                            "=namespace") != 0)
-            throw lua_exception(lua_tostring(L, -1));
+        detail::push_chunk(L, detail::namespace_index_source, "=namespace");
         lua_getfield(L, -2, "__getters");
         lua_getfield(L, -3, "__setters");
         lua_pushcfunction(L, &detail::no_writable_key);
@@ -258,8 +255,7 @@ class_builder<C>::class_builder(lua_State* L, namespace_builder& parent, const c
     lua_pushvalue(L, -1);
     setters_ref_ = luaL_ref(L, LUA_REGISTRYINDEX);
     // stack: mt, methods, getters, setters
-    if (luaL_loadbuffer(L, detail::object_index_source, std::strlen(detail::object_index_source), "=object") != 0)
-        throw lua_exception(lua_tostring(L, -1));
+    detail::push_chunk(L, detail::object_index_source, "=object");
     lua_insert(L, -4);
     lua_pushcfunction(L, &detail::no_writable_key);
     lua_call(L, 4, 2); // mt, index, newindex

@@ -31,9 +31,7 @@ queue_ptr keyboard_queue() {
         al_register_event_source(queue.get(), keys);
     return queue;
 }
-} // namespace
 
-namespace {
 // A script passing -1 asks for four billion slots; refuse it before allocating.
 constexpr unsigned int max_items = 1000000;
 
