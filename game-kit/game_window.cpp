@@ -63,15 +63,11 @@ bool game_window_luabridge(std::string title, bool show_window) {
         disp = game_window(title, true, nullptr);
         return disp != nullptr;
     }
-    if (show_window && disp) {
-        // One window per game: a second call keeps the first and renames it.
-        int code = 0;
-        game_window(title, false, &code);
-        if (code == 0)
-            al_set_window_title(disp, title.c_str());
-        return code == 0;
-    }
+    // Without a window wanted, or with one there already: one window per game,
+    // so a second call keeps the first and renames it.
     int code = 0;
-    game_window(title, show_window, &code);
+    game_window(title, false, &code);
+    if (show_window && code == 0)
+        al_set_window_title(disp, title.c_str());
     return code == 0;
 }
