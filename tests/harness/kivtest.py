@@ -31,6 +31,9 @@ TESTS = os.path.dirname(HERE)
 sys.path.insert(0, HERE)
 
 SINK = "kiv_sink"
+# Read only by sanitizer builds. Allegro's WAV loader asks for SIZE_MAX on a
+# truncated file, which must fail as a load, not end the process.
+ASAN_OPTIONS = "detect_odr_violation=0:allocator_may_return_null=1"
 
 
 def _wait_for(predicate, timeout, what):
@@ -102,7 +105,7 @@ class Session:
             LUA_PATH=os.path.join(TESTS, "lua", "?.lua") + ";;",
             # Only read by sanitizer builds: the system's GL and X libraries keep
             # state until exit (see lsan.supp and sanitizer_env()).
-            ASAN_OPTIONS="detect_odr_violation=0:allocator_may_return_null=1",
+            ASAN_OPTIONS=ASAN_OPTIONS,
             LSAN_OPTIONS="suppressions=%s:print_suppressions=0" % os.path.join(TESTS, "lsan.supp"),
             UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1",
         )
@@ -226,7 +229,7 @@ def sanitizer_env(program):
     if not _SANITIZED[program] or not os.path.exists(DRI_DRIVER):
         return {}
     return {"LD_PRELOAD": DRI_DRIVER,
-            "ASAN_OPTIONS": "detect_odr_violation=0:allocator_may_return_null=1:verify_asan_link_order=0"}
+            "ASAN_OPTIONS": ASAN_OPTIONS + ":verify_asan_link_order=0"}
 
 
 SUMMARY = re.compile(r"^(?:\w+: )?(\d+) passed, (\d+) failed(?:, \d+ skipped)?$", re.M)

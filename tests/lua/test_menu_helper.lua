@@ -9,12 +9,7 @@ local dir = os.getenv("KIV_TEST_DIR")
 
 local function settled_texts() return table.concat(speech.settled_texts(), "|") end
 
-local function sorted(list)
-  local copy = {}
-  for i, v in ipairs(list) do copy[i] = v end
-  table.sort(copy)
-  return table.concat(copy, ",")
-end
+local sorted = t.sorted
 
 t.case("create_menu: empty texts keep their slot", function()
   local m = kiv.create_menu({ "one", "", "three" }, {})

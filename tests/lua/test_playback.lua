@@ -8,13 +8,7 @@ audio.tone("tone.wav", {freq = 440, seconds = 0.5, amplitude = AMP})
 audio.tone("second.wav", {freq = 440, seconds = 1, amplitude = AMP})
 audio.tone("low.wav", {freq = 220, seconds = 0.6, amplitude = AMP})
 
-local function log_text()
-  local f = io.open("errors.log", "rb")
-  if not f then return "" end
-  local text = f:read("*a")
-  f:close()
-  return text
-end
+local function log_text() return t.read_file("errors.log") or "" end
 
 local function sounding_time(m, floor)
   local total = 0
@@ -49,9 +43,7 @@ t.case("background sounds overlap", function()
 end)
 
 t.case("play_sound of a missing or corrupt file is false and logs nothing", function()
-  local f = io.open("corrupt.wav", "wb")
-  f:write("RIFF....WAVEfmt nonsense")
-  f:close()
+  t.write_file("corrupt.wav", "RIFF....WAVEfmt nonsense")
   local before = log_text()
   t.eq(kiv.play_sound("missing.wav"), false, "missing")
   t.eq(kiv.play_sound("corrupt.wav"), false, "corrupt")

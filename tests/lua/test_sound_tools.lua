@@ -69,12 +69,7 @@ end)
 local learn_intro = "Use your arrow keys to navigate the menu, and enter to play the sound. " ..
   "Pressing space while the sound is playing will stop it."
 
-local function as_set(list)
-  local copy = {}
-  for i, v in ipairs(list) do copy[i] = v end
-  table.sort(copy)
-  return table.concat(copy, ",")
-end
+local as_set = t.sorted
 
 t.case("learn_sounds: which files are listed and how they are named", function()
   t.sh("mkdir -p sounds && cd sounds && touch door-open.opus menu-music.opus step-.ogg a.b.ogg noext " ..

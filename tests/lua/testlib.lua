@@ -57,6 +57,30 @@ function t.raises(fn, text, what)
   end
 end
 
+-- A list's values sorted and joined with ",": for lists whose order is not
+-- fixed, such as a folder's entries.
+function t.sorted(list)
+  local copy = {}
+  for i, v in ipairs(list) do copy[i] = v end
+  table.sort(copy)
+  return table.concat(copy, ",")
+end
+
+-- A file's bytes, or nil when it cannot be read.
+function t.read_file(path)
+  local f = io.open(path, "rb")
+  if not f then return nil end
+  local s = f:read("*a")
+  f:close()
+  return s
+end
+
+function t.write_file(path, text)
+  local f = assert(io.open(path, "wb"))
+  f:write(text)
+  f:close()
+end
+
 function t.done()
   print(string.format("%d passed, %d failed", passed, failed))
 end

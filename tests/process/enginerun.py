@@ -36,6 +36,20 @@ def build_dir():
     return os.path.abspath(sys.argv[1])
 
 
+def recording_opener(folder, record):
+    """A stand-in xdg-open (the platform's edge) that notes each argument it is
+    given, as "[argument]" on a line of its own, and exits with $OPENER_STATUS
+    (0 by default); returns the folder to put first on PATH."""
+    bin_dir = os.path.join(folder, "bin")
+    os.makedirs(bin_dir, exist_ok=True)
+    opener = os.path.join(bin_dir, "xdg-open")
+    with open(opener, "w") as f:
+        f.write('#!/bin/sh\nfor a in "$@"; do printf "[%%s]\\n" "$a" >> "%s"; done\n'
+                'exit "${OPENER_STATUS:-0}"\n' % record)
+    os.chmod(opener, 0o755)
+    return bin_dir
+
+
 def write_script(session, name, text):
     path = os.path.join(session.dir, name)
     with open(path, "w") as f:

@@ -12,19 +12,8 @@ local dir = os.getenv("KIV_TEST_DIR")
 local prompt = "Use your arrow keys to navigate the menu, and enter to select."
 local support = "Support VKT Games on vkt patron and gain exclusive rewards!"
 
-local function write(name, text)
-  local f = assert(io.open(res .. name, "wb"))
-  f:write(text)
-  f:close()
-end
+local function write(name, text) t.write_file(res .. name, text) end
 
-local function read(path)
-  local f = io.open(path, "rb")
-  if not f then return nil end
-  local s = f:read("*a")
-  f:close()
-  return s
-end
 
 local settled_texts = speech.settled_texts
 
@@ -56,8 +45,8 @@ t.case("without manual, sound learning, extras or credits", function()
   speech.reset()
   menu_keys({ "Down Return", "End Return" })
   t.eq(kiv.generic_menu({}, "", false, "", ""), "exit", "the last item exits")
-  local opened = read(res .. "opened.txt") or ""
-  t.ok(opened:match("^https://[^\n]+\n$") ~= nil, "item 2 opened the patronage page once: " .. opened)
+  local opened = t.read_file(res .. "opened.txt") or ""
+  t.ok(opened:match("^%[https://[^\n]+%]\n$") ~= nil, "item 2 opened the patronage page once: " .. opened)
   t.eq(table.concat(settled_texts(), "|"), prompt .. "|Play game|" .. support .. "|" .. prompt ..
     "|Play game|Exit game", "the menu came back from item 1")
 end)

@@ -18,17 +18,5 @@ def copy_engine(build_dir):
     return folder, engine
 
 
-def recording_opener(folder, record):
-    """A stand-in xdg-open (the platform's edge) that notes each address it is
-    given; returns the folder to put first on PATH."""
-    bin_dir = os.path.join(folder, "bin")
-    os.makedirs(bin_dir, exist_ok=True)
-    opener = os.path.join(bin_dir, "xdg-open")
-    with open(opener, "w") as f:
-        f.write('#!/bin/sh\nprintf "%%s\\n" "$1" >> "%s"\n' % record)
-    os.chmod(opener, 0o755)
-    return bin_dir
-
-
 def remove(folder):
     shutil.rmtree(folder, ignore_errors=True)

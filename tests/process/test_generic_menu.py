@@ -6,12 +6,12 @@ patronage page goes to a recording stand-in for xdg-open."""
 import os
 import sys
 
-from enginerun import build_dir, kivtest
+from enginerun import build_dir, kivtest, recording_opener
 import private_engine
 
 folder, engine = private_engine.copy_engine(build_dir())
 try:
-    bin_dir = private_engine.recording_opener(folder, os.path.join(folder, "opened.txt"))
+    bin_dir = recording_opener(folder, os.path.join(folder, "opened.txt"))
     os.environ["PATH"] = bin_dir + os.pathsep + os.environ.get("PATH", "")
     script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "generic_menu_cases.lua")
     status = kivtest.run_lua_test(engine, script)

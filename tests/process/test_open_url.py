@@ -9,21 +9,14 @@ the status the test chooses.
 import os
 import sys
 
-from enginerun import Cases, build_dir, kivtest, write_script
+from enginerun import Cases, build_dir, kivtest, recording_opener, write_script
 
 cases = Cases()
 kiv_run = os.path.join(build_dir(), "kiv-run")
 
 with kivtest.Session(display=False, audio=False, speech=False) as s:
-    bin_dir = os.path.join(s.dir, "bin")
-    os.makedirs(bin_dir)
     record = os.path.join(s.dir, "opened.txt")
-    opener = os.path.join(bin_dir, "xdg-open")
-    with open(opener, "w") as f:
-        f.write('#!/bin/sh\nfor a in "$@"; do printf "[%%s]\\n" "$a" >> "%s"; done\n'
-                'exit "${OPENER_STATUS:-0}"\n' % record)
-    os.chmod(opener, 0o755)
-    path = bin_dir + os.pathsep + s.env["PATH"]
+    path = recording_opener(s.dir, record) + os.pathsep + s.env["PATH"]
 
     # (address, opener's status, expected result, expected recorded lines)
     CASES = [

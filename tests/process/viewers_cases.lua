@@ -10,11 +10,7 @@ local res = kiv.get_resources_path()
 local manual_prompt = "Use your arrow keys to review the instructions, and enter to return to the main menu."
 local credits_prompt = "Use your arrow keys to review the credits, and enter to return to the main menu."
 
-local function write(name, text)
-  local f = assert(io.open(res .. name, "wb"))
-  f:write(text)
-  f:close()
-end
+local function write(name, text) t.write_file(res .. name, text) end
 
 local settled_texts = speech.settled_texts
 
