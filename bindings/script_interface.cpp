@@ -5,7 +5,7 @@
 void register_script_interface(lua_State* L, std::vector<std::string>& args, int* key_codes) {
     auto global = bind::global(L);
     auto kiv = global.begin_namespace("kiv");
-    register_first_block(kiv, args);
+    register_host_functions(kiv, args);
     register_screen_reader(kiv);
     register_sound(kiv);
     register_sound_pool(kiv);
@@ -14,6 +14,6 @@ void register_script_interface(lua_State* L, std::vector<std::string>& args, int
     register_dynamic_menu(kiv);
     register_timer(kiv);
     // sound3d and sound_pool3d come here.
-    register_second_block(kiv);
+    register_playback_and_menu_functions(kiv);
     register_keys(kiv, key_codes);
 }

@@ -1,11 +1,11 @@
-// second_block_bindings.cpp: kiv's functions registered after the classes.
+// playback_and_menu_bindings.cpp: kiv's playback, menu and tool functions, registered after the classes.
 #include "script_interface.h"
 
 #include "../game-kit/menu_helper.h"
 #include "../game-kit/misc.h"
 #include "../game-kit/soundplayer.h"
 
-void register_second_block(bind::namespace_builder& kiv) {
+void register_playback_and_menu_functions(bind::namespace_builder& kiv) {
     kiv.function<&menu_helper_create_menu>("create_menu")
         .function<&get_dir_children>("get_dir_children")
         .function<&generic_menu>("generic_menu")
