@@ -55,6 +55,9 @@ template <class Body> int guarded(lua_State* L, Body&& body) {
         std::strncpy(message, e.what(), sizeof message - 1);
         message[sizeof message - 1] = '\0';
     }
+    const char* name = lua_tostring(L, lua_upvalueindex(1));
+    if (name)
+        return luaL_error(L, "%s: %s", name, message);
     return luaL_error(L, "%s", message);
 }
 
@@ -117,30 +120,98 @@ template <class C, class T> struct data_member<T C::*> {
     using type = T;
 };
 
+// Objects that a holder's pointer fields point to are kept alive from the
+// registry, in kept[holder][field], for as long as the field points to them.
+// The key is the holder's address, so every script value of an engine-owned
+// holder shares one entry.
+inline char kept_key = 0;
+
+// Pushes kept[holder], made on demand when create is set; false (nothing
+// pushed) when it does not exist and create is not set.
+inline bool push_kept(lua_State* L, const void* holder, bool create) {
+    lua_pushlightuserdata(L, &kept_key);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        if (!create)
+            return false;
+        lua_newtable(L);
+        lua_pushlightuserdata(L, &kept_key);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+    lua_pushlightuserdata(L, const_cast<void*>(holder));
+    lua_rawget(L, -2);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        if (!create) {
+            lua_pop(L, 1);
+            return false;
+        }
+        lua_newtable(L);
+        lua_pushlightuserdata(L, const_cast<void*>(holder));
+        lua_pushvalue(L, -2);
+        lua_rawset(L, -4);
+    }
+    lua_remove(L, -2);
+    return true;
+}
+
+inline void forget_kept(lua_State* L, const void* holder) {
+    lua_pushlightuserdata(L, &kept_key);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1)) {
+        lua_pushlightuserdata(L, const_cast<void*>(holder));
+        lua_pushnil(L);
+        lua_rawset(L, -3);
+    }
+    lua_pop(L, 1);
+}
+
 template <class C, auto M> int data_get_thunk(lua_State* L) {
     using T = typename data_member<decltype(M)>::type;
     auto* self = to_object<C>(L, 1, false);
-    if constexpr (std::is_pointer_v<T>)
+    if constexpr (std::is_pointer_v<T>) {
+        // The script's own object while the field still points to the one kept.
+        if (self->*M && push_kept(L, self, false)) {
+            lua_getfield(L, -1, lua_tostring(L, lua_upvalueindex(1)));
+            auto* h = static_cast<object_header*>(lua_touserdata(L, -1));
+            if (h && h->ptr == self->*M) {
+                lua_remove(L, -2);
+                return 1;
+            }
+            lua_pop(L, 2);
+        }
         push(L, self->*M);
-    else
+    } else {
         push(L, static_cast<T>(self->*M));
+    }
     return 1;
 }
 
 template <class C, auto M> int data_set_thunk(lua_State* L) {
     using T = typename data_member<decltype(M)>::type;
     auto* self = to_object<C>(L, 1, false);
-    if constexpr (std::is_pointer_v<T>)
+    if constexpr (std::is_pointer_v<T>) {
         self->*M = to_object<std::remove_pointer_t<T>>(L, 2, true);
-    else
+        push_kept(L, self, true);
+        lua_pushvalue(L, 2);
+        lua_setfield(L, -2, lua_tostring(L, lua_upvalueindex(1)));
+        lua_pop(L, 1);
+    } else {
         self->*M = arg<T>::get(L, 2);
+    }
     return 0;
 }
 
+// Only for an owned, live object of this very class: a finalizer reached
+// through the debug library may be handed anything.
 template <class C> int gc_thunk(lua_State* L) {
     auto* h = static_cast<object_header*>(lua_touserdata(L, 1));
-    if (h && h->magic == object_magic && h->owned && h->alive) {
+    if (h && lua_objlen(L, 1) >= sizeof(object_header) && h->magic == object_magic &&
+        h->type == &class_info<C>::registry_key && h->owned && h->alive) {
         h->alive = false;
+        forget_kept(L, h->ptr);
         static_cast<C*>(h->ptr)->~C();
     }
     return 0;
@@ -214,13 +285,13 @@ inline void push_chunk(lua_State* L, const char* source, const char* chunk_name)
         throw lua_exception(lua_tostring(L, -1));
 }
 
-// The key of a failed assignment as text, for the error message.
-inline const char* key_text(lua_State* L, int idx) {
-    const char* k = lua_tostring(L, idx);
-    return k ? k : luaL_typename(L, idx);
+// Members are names: a key of another type is named by its type.
+inline int no_writable_key(lua_State* L) {
+    int t = lua_type(L, 1);
+    if (t == LUA_TSTRING || t == LUA_TNUMBER)
+        return luaL_error(L, "No writable member '%s'", lua_tostring(L, 1));
+    return luaL_error(L, "No writable member: members are named by strings, not by a %s", luaL_typename(L, 1));
 }
-
-inline int no_writable_key(lua_State* L) { return luaL_error(L, "No writable member '%s'", key_text(L, 1)); }
 
 } // namespace detail
 } // namespace bind

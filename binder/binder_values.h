@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <limits>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -48,12 +49,16 @@ template <class C> struct class_info {
     static inline char registry_key = 0; // its address keys the metatable
 };
 
+// The script-visible type of the value at idx: an engine object's class name
+// ("destroyed sound" once collected), else Lua's own type name.
 inline const char* object_type_name(lua_State* L, int idx) {
     if (lua_type(L, idx) == LUA_TUSERDATA && lua_objlen(L, idx) >= sizeof(object_header)) {
         auto* h = static_cast<object_header*>(lua_touserdata(L, idx));
         if (h->magic == object_magic && lua_getmetatable(L, idx)) {
             lua_getfield(L, -1, "__type");
             const char* n = lua_tostring(L, -1);
+            if (n && !h->alive)
+                n = lua_pushfstring(L, "destroyed %s", n);
             lua_pop(L, 2);
             if (n)
                 return n;
@@ -62,10 +67,55 @@ inline const char* object_type_name(lua_State* L, int idx) {
     return luaL_typename(L, idx);
 }
 
+// Every bound C function is a closure whose first two upvalues say what the
+// script called: its name, and how many leading values the script did not
+// write as arguments (1 for a method's object or a constructor's class table),
+// or site_value for the value of a property or variable assignment.
+constexpr int site_value = -1;
+
+// Pushes f as a closure carrying its call site.
+inline void push_site_closure(lua_State* L, lua_CFunction f, const char* name, int hidden) {
+    lua_pushstring(L, name ? name : "?");
+    lua_pushinteger(L, hidden);
+    lua_pushcclosure(L, f, 2);
+}
+
+// Raises the boundary error for the value at stack index idx, naming the
+// function or property as the script wrote it and counting arguments as the
+// script sees them.
+[[noreturn]] inline void arg_error(lua_State* L, int idx, const char* detail) {
+    const char* name = lua_tostring(L, lua_upvalueindex(1));
+    if (!name)
+        name = "?";
+    int hidden = static_cast<int>(lua_tointeger(L, lua_upvalueindex(2)));
+    if (hidden == site_value)
+        luaL_error(L, "bad value for '%s' (%s)", name, detail);
+    else if (idx <= hidden)
+        luaL_error(L, "calling '%s' on bad self (%s)", name, detail);
+    else
+        luaL_error(L, "bad argument #%d to '%s' (%s)", idx - hidden, name, detail);
+    throw std::logic_error("unreachable"); // luaL_error does not return
+}
+
+// The position of the value at idx as the script counts its arguments.
+inline int script_position(lua_State* L, int idx) {
+    int hidden = static_cast<int>(lua_tointeger(L, lua_upvalueindex(2)));
+    return hidden > 0 ? idx - hidden : idx;
+}
+
 [[noreturn]] inline void type_error(lua_State* L, int idx, const char* expected) {
-    const char* got = object_type_name(L, idx);
-    luaL_argerror(L, idx, lua_pushfstring(L, "%s expected, got %s", expected, got));
-    throw std::logic_error("unreachable"); // luaL_argerror does not return
+    arg_error(L, idx, lua_pushfstring(L, "%s expected, got %s", expected, object_type_name(L, idx)));
+}
+
+inline double number_arg(lua_State* L, int idx) {
+    if (lua_type(L, idx) == LUA_TNUMBER)
+        return lua_tonumber(L, idx);
+    if (lua_type(L, idx) == LUA_TSTRING) {
+        // A numeric string is a number; lua_isnumber says whether it reads as one.
+        if (lua_isnumber(L, idx))
+            return lua_tonumber(L, idx);
+    }
+    type_error(L, idx, "number");
 }
 
 // Returns the object at idx, or null for nil when allow_nil is set.
@@ -88,22 +138,22 @@ template <> struct arg<bool> {
     static bool get(lua_State* L, int i) { return lua_toboolean(L, i) != 0; }
 };
 
+// The fraction is cut off; a number the type cannot hold (NaN, infinities,
+// beyond its range) is refused rather than wrapped.
 template <class T> struct arg<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
     static T get(lua_State* L, int i) {
-        double d = luaL_checknumber(L, i);
-        if (std::isnan(d))
-            return 0;
-        // Out-of-range values wrap through 64 bits, as a C cast of the integer would.
-        if (d >= 9.2e18)
-            return static_cast<T>(INT64_MAX);
-        if (d <= -9.2e18)
-            return static_cast<T>(INT64_MIN);
-        return static_cast<T>(static_cast<std::int64_t>(d));
+        // The bounds are exact in a double: -2^digits (or 0) and 2^digits.
+        const double above = std::ldexp(1.0, std::numeric_limits<T>::digits);
+        const double lowest = std::numeric_limits<T>::is_signed ? -above : 0.0;
+        double d = std::trunc(number_arg(L, i));
+        if (!(d >= lowest && d < above))
+            arg_error(L, i, "number has no integer representation");
+        return static_cast<T>(d);
     }
 };
 
 template <class T> struct arg<T, std::enable_if_t<std::is_floating_point_v<T>>> {
-    static T get(lua_State* L, int i) { return static_cast<T>(luaL_checknumber(L, i)); }
+    static T get(lua_State* L, int i) { return static_cast<T>(number_arg(L, i)); }
 };
 
 inline std::string to_text(lua_State* L, int i) {
@@ -125,7 +175,7 @@ template <> struct arg<std::string> {
 template <> struct arg<std::vector<std::string>> {
     static std::vector<std::string> get(lua_State* L, int i) {
         if (!lua_istable(L, i))
-            luaL_error(L, "#%d argument must be a table", i);
+            arg_error(L, i, lua_pushfstring(L, "#%d argument must be a table", script_position(L, i)));
         std::vector<std::string> out;
         int t = i > 0 ? i : lua_gettop(L) + i + 1;
         lua_pushnil(L);

@@ -18,14 +18,22 @@
 // Conventions kept at the boundary:
 // - a number given for text arrives as its text, anything else as "";
 // - any value converts to bool (only nil and false are false);
-// - ints accept numbers and numeric strings, the fraction is cut;
+// - ints accept numbers and numeric strings, the fraction is cut; a number
+//   the type cannot hold is "number has no integer representation";
 // - a list of strings is a table ("#%d argument must be a table" otherwise);
 // - an object argument of the wrong type is "%s expected, got %s"; nil is
 //   refused for arguments, accepted (as null) by pointer-valued data fields;
 // - assigning to a read-only or unknown member is "No writable member '%s'";
 //   to a read-only namespace variable "'%s' is read-only";
+// - these errors name the function or property as the script wrote it and
+//   count arguments as the script does: "bad argument #1 to 'timer' (...)",
+//   "calling 'load' on bad self (...)", "bad value for 'pan' (...)";
 // - a C++ exception leaving a bound function becomes a script error with its
-//   text (LuaJIT would otherwise report only "C++ exception").
+//   text after the script name (LuaJIT would otherwise report only
+//   "C++ exception").
+//
+// A pointer-valued data field keeps the script object it was given alive for
+// as long as it points to it; reading it gives that same object back.
 //
 // Objects made by constructors live inside their userdata and are destroyed by
 // __gc; objects pushed with push_pointer belong to the engine and are never
@@ -70,7 +78,7 @@ template <class C> class class_builder {
         lua_State* L = L_;
         push_class_table(); // class
         lua_newtable(L);    // class, mt
-        lua_pushcfunction(L, (&detail::constructor_thunk<C, A...>));
+        detail::push_site_closure(L, &detail::constructor_thunk<C, A...>, detail::class_info<C>::name, 1);
         lua_setfield(L, -2, "__call");
         lua_setmetatable(L, -2);
         lua_pop(L, 1);
@@ -78,23 +86,23 @@ template <class C> class class_builder {
     }
 
     template <auto F> class_builder& method(const char* name) {
-        add_to(methods_ref_, name, &detail::method_thunk<C, F>);
+        add_to(methods_ref_, name, &detail::method_thunk<C, F>, 1);
         return *this;
     }
 
     // Read-write property from a getter and a setter, or read-only from a getter.
     template <auto Get, auto Set = nullptr> class_builder& property(const char* name) {
-        add_to(getters_ref_, name, &detail::method_thunk<C, Get>);
+        add_to(getters_ref_, name, &detail::method_thunk<C, Get>, 1);
         if constexpr (!std::is_same_v<decltype(Set), std::nullptr_t>)
-            add_to(setters_ref_, name, &detail::setter_thunk<C, Set>);
+            add_to(setters_ref_, name, &detail::setter_thunk<C, Set>, detail::site_value);
         return *this;
     }
 
     // Property backed by a data field of the object.
     template <auto M> class_builder& data(const char* name, bool writable = true) {
-        add_to(getters_ref_, name, &detail::data_get_thunk<C, M>);
+        add_to(getters_ref_, name, &detail::data_get_thunk<C, M>, 1);
         if (writable)
-            add_to(setters_ref_, name, &detail::data_set_thunk<C, M>);
+            add_to(setters_ref_, name, &detail::data_set_thunk<C, M>, detail::site_value);
         return *this;
     }
 
@@ -102,9 +110,9 @@ template <class C> class class_builder {
 
   private:
     void push_class_table() { lua_rawgeti(L_, LUA_REGISTRYINDEX, class_ref_); }
-    void add_to(int ref, const char* name, lua_CFunction f) {
+    void add_to(int ref, const char* name, lua_CFunction f, int hidden) {
         lua_rawgeti(L_, LUA_REGISTRYINDEX, ref);
-        lua_pushcfunction(L_, f);
+        detail::push_site_closure(L_, f, name, hidden);
         lua_setfield(L_, -2, name);
         lua_pop(L_, 1);
     }
@@ -142,7 +150,7 @@ class namespace_builder {
 
     template <auto F> namespace_builder& function(const char* name) {
         push_table();
-        lua_pushcfunction(L_, &detail::free_thunk<F>);
+        detail::push_site_closure(L_, &detail::free_thunk<F>, name, 0);
         lua_rawset_field(-2, name);
         lua_pop(L_, 1);
         return *this;
@@ -152,14 +160,18 @@ class namespace_builder {
     // variable that is not writable raises "'name' is read-only".
     template <class T> namespace_builder& variable(const char* name, T* value, bool writable) {
         push_meta_table("__getters");
+        lua_pushstring(L_, name);
+        lua_pushinteger(L_, detail::site_value);
         lua_pushlightuserdata(L_, value);
-        lua_pushcclosure(L_, &variable_get<T>, 1);
+        lua_pushcclosure(L_, &variable_get<T>, 3);
         lua_setfield(L_, -2, name);
         lua_pop(L_, 1);
         push_meta_table("__setters");
         if (writable) {
+            lua_pushstring(L_, name);
+            lua_pushinteger(L_, detail::site_value);
             lua_pushlightuserdata(L_, value);
-            lua_pushcclosure(L_, &variable_set<T>, 1);
+            lua_pushcclosure(L_, &variable_set<T>, 3);
         } else {
             lua_pushstring(L_, name);
             lua_pushcclosure(L_, &detail::read_only_variable, 1);
@@ -193,12 +205,12 @@ class namespace_builder {
 
   private:
     template <class T> static int variable_get(lua_State* L) {
-        auto* v = static_cast<T*>(lua_touserdata(L, lua_upvalueindex(1)));
+        auto* v = static_cast<T*>(lua_touserdata(L, lua_upvalueindex(3)));
         detail::push(L, *v);
         return 1;
     }
     template <class T> static int variable_set(lua_State* L) {
-        auto* v = static_cast<T*>(lua_touserdata(L, lua_upvalueindex(1)));
+        auto* v = static_cast<T*>(lua_touserdata(L, lua_upvalueindex(3)));
         *v = detail::arg<T>::get(L, 1);
         return 0;
     }

@@ -1,6 +1,7 @@
 // game_window.cpp: game_window and its script adapter.
 #include "game_window.h"
 
+#include "file_checks.h"
 #include "log.h"
 
 #include <allegro5/allegro.h>
@@ -59,6 +60,8 @@ ALLEGRO_DISPLAY* game_window(const std::string& gameTitle, bool show_window, int
 }
 
 bool game_window_luabridge(std::string title, bool show_window) {
+    if (has_nul(title))
+        return false; // the title would be cut short
     if (show_window && !disp) {
         disp = game_window(title, true, nullptr);
         return disp != nullptr;
@@ -70,4 +73,11 @@ bool game_window_luabridge(std::string title, bool show_window) {
     if (show_window && code == 0)
         al_set_window_title(disp, title.c_str());
     return code == 0;
+}
+
+bool window_takes_keys(const char* what) {
+    if (disp)
+        return true;
+    log(std::string(what) + ": there is no window to take keys from.\n");
+    return false;
 }

@@ -13,3 +13,8 @@ extern ALLEGRO_DISPLAY* disp; // the game window, null until kiv.game_window mak
 ALLEGRO_DISPLAY* game_window(const std::string& gameTitle, bool show_window, int* errors);
 
 bool game_window_luabridge(std::string title, bool show_window); // kiv.game_window
+
+// Keys come only through the game window. Without it, whatever waits for keys
+// would wait forever: this logs "<what>: there is no window to take keys
+// from.\n" and returns false.
+bool window_takes_keys(const char* what);

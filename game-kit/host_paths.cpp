@@ -2,6 +2,7 @@
 #include "host_paths.h"
 
 #include "allegro_system.h"
+#include "file_checks.h"
 
 #include <allegro5/allegro.h>
 
@@ -27,7 +28,7 @@ std::string folder_text(int which) {
 } // namespace
 
 std::string get_data_path_luabridge(std::string org_name, std::string app_name) {
-    if (!ensure_allegro_system())
+    if (has_nul(org_name) || has_nul(app_name) || !ensure_allegro_system())
         return std::string();
     al_set_org_name(org_name.c_str());
     al_set_app_name(app_name.c_str());

@@ -2,6 +2,7 @@
 #include "menu_helper.h"
 
 #include "allegro_system.h"
+#include "file_checks.h"
 #include "host_paths.h"
 #include "log.h"
 
@@ -81,7 +82,8 @@ std::vector<std::string> get_dir_children(std::string dir, int dir_or_file) {
     std::vector<std::string> names;
     if (!ensure_allegro_system())
         return names;
-    entry_ptr entry(al_create_fs_entry(dir.c_str()));
+    // A NUL would name another folder, cut short.
+    entry_ptr entry(has_nul(dir) ? nullptr : al_create_fs_entry(dir.c_str()));
     if (!entry) {
         log("Could not load directory " + get_resources_path_luabridge() + dir + "!\n");
         return names;

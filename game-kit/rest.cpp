@@ -4,9 +4,16 @@
 #include <allegro5/allegro.h>
 
 #include <chrono>
+#include <stdexcept>
 #include <thread>
 
+// A script's rest longer than an hour, or of no length at all (NaN, infinity),
+// is a mistake that would hang the game: it is refused.
+constexpr double longest_rest_seconds = 3600;
+
 void rest_luabridge(double seconds) {
+    if (!(seconds <= longest_rest_seconds))
+        throw std::invalid_argument("seconds must be a number of at most 3600");
     if (al_is_system_installed()) {
         al_rest(seconds);
         return;

@@ -6,11 +6,15 @@
 
 #include <allegro5/allegro.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
 namespace {
 constexpr double step_seconds = 0.005;
+// A fade blocks the game: longer than a minute it would seem hung.
+constexpr double longest_fade_seconds = 60;
 
 // Owns the sounds started by play_sound until they are purged or cleaned up.
 std::vector<std::unique_ptr<sound>> sounds_vec;
@@ -69,13 +73,15 @@ bool play_sound_wait(std::string s) {
     return play_sound_wait(&local);
 }
 
+// A sound that is not loaded has nothing to fade, so there is nothing to wait for.
 void fade(sound* s, int start, int end, float time) {
-    if (!s)
+    if (!s || !s->get_active())
         return;
     s->set_gain(start);
-    double steps = time / step_seconds;
-    double change = (end - start) / steps;
-    for (int x = 0; x < steps; ++x) {
+    double seconds = std::isnan(time) ? 0.0 : std::clamp(static_cast<double>(time), 0.0, longest_fade_seconds);
+    double steps = seconds / step_seconds;
+    double change = (static_cast<double>(end) - start) / steps;
+    for (long x = 0; x < steps; ++x) {
         al_rest(step_seconds);
         s->set_gain(s->get_gain() + change);
     }

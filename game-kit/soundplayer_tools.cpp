@@ -7,14 +7,25 @@
 #include "log.h"
 #include "menu_helper.h"
 
+#include "game_window.h"
+
 #include <allegro5/allegro.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
 namespace {
 constexpr int cancelled = -100;
 constexpr int backed_out = -101;
+// One step of a bar longer than this would leave the player in silence.
+constexpr double longest_step_seconds = 10;
+
+double step_wait(float wait) {
+    return std::isnan(wait) ? 0.0 : std::clamp(static_cast<double>(wait), 0.0, longest_step_seconds);
+}
 
 // What differs between the two bars: the value swept and the messages.
 struct bar {
@@ -22,16 +33,20 @@ struct bar {
     bool (sound::*set)(double);
     const char* load_failed;
     const char* play_failed;
+    const char* name;
 };
 
 const bar power = {&sound::get_pitch, &sound::set_pitch, "Could not load power bar sound.\n",
-                   "Could not play power bar sound.\n"};
+                   "Could not play power bar sound.\n", "power bar"};
 const bar direction = {&sound::get_pan, &sound::set_pan, "Could not load direction bar sound.\n",
-                       "Could not play direction bar sound.\n"};
+                       "Could not play direction bar sound.\n", "direction bar"};
 
 // Sweeps between min and max, one unit per wait, until Space (the value
 // reached), Escape or Alt+F4 (cancelled) or Backspace (backed out).
+// Without the window no key can end it, so it does not start.
 int interactive_sweep(const bar& b, sound& s, int min, int max, float wait) {
+    if (!window_takes_keys(b.name))
+        return cancelled;
     keyboard kb;
     int step = 1;
     while (!kb.key_pressed(ALLEGRO_KEY_SPACE)) {
@@ -40,7 +55,7 @@ int interactive_sweep(const bar& b, sound& s, int min, int max, float wait) {
             return cancelled;
         if (kb.key_pressed(ALLEGRO_KEY_BACKSPACE))
             return backed_out;
-        al_rest(wait);
+        al_rest(step_wait(wait));
         (s.*b.set)((s.*b.get)() + step);
         const double value = (s.*b.get)();
         if (value >= max)
@@ -98,9 +113,13 @@ int power_bar(std::string soundstring, int p, int min, int max, float wait) {
         return cancelled;
     if (p < min)
         return interactive_sweep(power, s, min, max, wait);
-    for (int x = min; x <= p; ++x) {
-        al_rest(wait);
-        s.set_pitch(s.get_pitch() + 1);
+    // Once the pitch is at its top, further steps would change nothing.
+    for (std::int64_t x = min; x <= p; ++x) {
+        al_rest(step_wait(wait));
+        const double before = s.get_pitch();
+        s.set_pitch(before + 1);
+        if (s.get_pitch() == before)
+            break;
     }
     s.stop();
     return static_cast<int>(s.get_pitch());
@@ -112,9 +131,11 @@ int direction_bar(std::string soundstring, int d, int min, int max, float wait) 
         return cancelled;
     if (d < min || d > max)
         return interactive_sweep(direction, s, min, max, wait);
-    for (int x = min; x <= d; ++x) {
-        al_rest(wait);
-        s.set_pan(x);
+    // The pan cannot pass either side: steps beyond them would only hold it.
+    const std::int64_t last = std::min(d, 100);
+    for (std::int64_t x = std::max(min, -100); x <= last; ++x) {
+        al_rest(step_wait(wait));
+        s.set_pan(static_cast<double>(x));
     }
     s.stop();
     return static_cast<int>(s.get_pan());

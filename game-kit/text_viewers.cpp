@@ -2,6 +2,7 @@
 // is read line by line with the arrow keys.
 #include "text_viewers.h"
 
+#include "file_checks.h"
 #include "host_paths.h"
 #include "menu_helper.h"
 
@@ -19,6 +20,8 @@ using file_ptr = std::unique_ptr<std::FILE, file_closer>;
 
 // Every piece read keeps its line break; a longer line comes in pieces.
 bool read_lines(const std::string& path, std::vector<std::string>& lines) {
+    if (!is_regular_file(path))
+        return false;
     file_ptr file(std::fopen(path.c_str(), "r"));
     if (!file)
         return false;

@@ -2,6 +2,7 @@
 #include "dynamic_menu.h"
 
 #include "../allegro_system.h"
+#include "../file_checks.h"
 #include "../game_window.h"
 #include "../soundplayer.h"
 
@@ -100,7 +101,7 @@ void dynamic_menu::reset(bool completely, int numberofitems) {
 void dynamic_menu::set_callback(menu_callback functocall, std::string) { function = functocall; }
 
 bool dynamic_menu::set_font(std::string f, int size) {
-    if (f.empty() || !ensure_allegro_system())
+    if (!is_regular_file(f) || !ensure_allegro_system())
         return false;
     if (!al_is_font_addon_initialized() && !al_init_font_addon())
         return false;
@@ -172,7 +173,7 @@ int dynamic_menu::choose() {
 // A menu without items has nothing to start on: it fails before anything is
 // played, spoken or read.
 int dynamic_menu::run_extended(std::string filename, std::string text, unsigned int pos, bool speak) {
-    if (number_of_items == 0)
+    if (number_of_items == 0 || !window_takes_keys("menu"))
         return -1;
     position = (pos == 0 || pos > number_of_items) ? 1 : pos;
     if (start(filename, text, speak) != 0)

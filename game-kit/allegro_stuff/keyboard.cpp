@@ -2,6 +2,7 @@
 #include "keyboard.h"
 
 #include "../allegro_system.h"
+#include "../game_window.h"
 
 namespace {
 constexpr int key_count = ALLEGRO_KEY_MAX; // codes 0 .. 226
@@ -86,7 +87,7 @@ bool keyboard::key_pressed(int key) {
 
 std::string keyboard::get_chars(const int* finish, int flength, const int* quit, int qlength) {
     chars.clear();
-    if (!queue)
+    if (!queue || !window_takes_keys("get_chars"))
         return chars; // no keyboard to wait for
     getting_chars = true;
     for (;;) {

@@ -2,6 +2,7 @@
 #include "sound.h"
 
 #include "../allegro_system.h"
+#include "sample_file.h"
 
 #include <allegro5/allegro_acodec.h>
 
@@ -154,7 +155,7 @@ bool sound::load(std::string file, std::string mixer) {
     }
     auto cached = samples.find(file);
     if (cached == samples.end()) {
-        ALLEGRO_SAMPLE* sample = al_load_sample(file.c_str());
+        ALLEGRO_SAMPLE* sample = load_sample_file(file);
         if (!sample) {
             log("Could not load file " + file + "!\n");
             return false;
@@ -231,7 +232,7 @@ double sound::get_pitch() const { return pitchval; }
 bool sound::set_pitch(double pitch) {
     if (!si || std::isnan(pitch))
         return false;
-    double limited = std::max(pitch, 1.0);
+    double limited = std::min(std::max(pitch, 1.0), highest_pitch());
     if (limited == pitchval && !std::isnan(applied_speed))
         return true;
     if (!apply(applied_speed, static_cast<float>(limited / 100), al_set_sample_instance_speed))
@@ -241,6 +242,14 @@ bool sound::set_pitch(double pitch) {
 }
 
 void sound::set_pitch_noreturn(double pitch) { set_pitch(pitch); }
+
+// Allegro's mixer steps through a sample by an int holding the sample's
+// frequency times the speed; past 2^31 it wraps and reads outside the sample.
+// Half that range leaves room for the float rounding on the way.
+double sound::highest_pitch() const {
+    unsigned int f = al_get_sample_instance_frequency(si.get());
+    return f == 0 ? 100.0 : 100.0 * 1073741824.0 / f;
+}
 
 bool sound::get_loop() const { return looping; }
 

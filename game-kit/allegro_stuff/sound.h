@@ -1,7 +1,7 @@
 // sound.h: one decoded audio file played through an Allegro sample instance,
-// with pan (-100 .. 100), gain (dB, -100 .. 0), pitch (percent, >= 1) and
-// looping. The voice, the named mixers and the decoded-sample cache are shared
-// by all sounds: made by the first, released by the last.
+// with pan (-100 .. 100), gain (dB, -100 .. 0), pitch (percent, >= 1, at most
+// 2^30 / the sample's frequency x 100: 2434758 for 44.1 kHz) and looping. The voice, the named mixers and the
+// decoded-sample cache are shared by all sounds: made by the first, released by the last.
 #pragma once
 
 #include <allegro5/allegro_audio.h>
@@ -27,7 +27,7 @@ class sound {
     bool set_gain(double gain);
     void set_gain_noreturn(double gain);
     double get_pitch() const;
-    bool set_pitch(double pitch);
+    bool set_pitch(double pitch); // beyond the top, the top
     void set_pitch_noreturn(double pitch);
     bool get_loop() const;
     bool set_loop(bool loop);
@@ -88,6 +88,7 @@ class sound {
     float applied_gain;
     float applied_speed;
 
+    double highest_pitch() const; // in percent, for the loaded sample
     bool apply(float& applied, float value, bool (*setter)(ALLEGRO_SAMPLE_INSTANCE*, float));
     void forget_applied();
 };

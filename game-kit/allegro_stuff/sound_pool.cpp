@@ -2,17 +2,26 @@
 #include "sound_pool.h"
 
 #include <memory>
+#include <stdexcept>
 
 namespace {
 constexpr int default_slots = 100;
+// A script passing 2^31 - 1 would ask for hundreds of gigabytes.
+constexpr int max_slots = 100000;
+
+int checked_slot_count(int n) {
+    if (n > max_slots)
+        throw std::length_error("a sound pool holds at most 100000 sounds");
+    return n > 0 ? n : default_slots;
 }
+} // namespace
 
 sound_pool::sound_pool() : sound_pool(default_slots) {}
 
 sound_pool::sound_pool(int n)
     : max_distance(0), pan_step(1), volume_step(1), behind_pitch_decrease(0.5f), behind_volume_decrease(5),
       above_pitch(5), last_listener_x(0), last_listener_y(0), last_listener_z(0), last_listener_angle(0),
-      numberofitems(n > 0 ? n : default_slots), items(static_cast<std::size_t>(numberofitems)) {}
+      numberofitems(checked_slot_count(n)), items(static_cast<std::size_t>(numberofitems)) {}
 
 sound_pool::~sound_pool() = default;
 

@@ -5,9 +5,13 @@
 
 #include <stdexcept>
 
+// Allegro's timer thread spins on periods far below a millisecond, and every
+// later timer call then waits on it.
+constexpr double shortest_period = 0.001;
+
 timer::timer(double secs) {
-    if (!(secs > 0))
-        throw std::invalid_argument("timer period must be greater than 0");
+    if (!(secs >= shortest_period))
+        throw std::invalid_argument("timer period must be at least 0.001 seconds");
     ensure_allegro_system();
     t.reset(al_create_timer(secs));
     if (!t)

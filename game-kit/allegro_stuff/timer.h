@@ -7,7 +7,7 @@
 
 class timer {
   public:
-    explicit timer(double secs); // throws std::invalid_argument for secs <= 0
+    explicit timer(double secs); // throws std::invalid_argument below 0.001 s
     ~timer();
     timer(const timer&) = delete;
     timer& operator=(const timer&) = delete;

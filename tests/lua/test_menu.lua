@@ -182,7 +182,11 @@ t.case("add_item_* out of range and reset", function()
   t.eq(m.allow_escape, false, "and allow_escape")
   m:reset(false, -4)
   t.eq(m.items, 0, "a negative count is no items")
-  t.raises(function() kiv.dynamic_menu(-1) end, "a menu holds at most 1000000 items")
+  t.raises(function() kiv.dynamic_menu(2000000) end, "a menu holds at most 1000000 items")
+  for _, n in ipairs({-1, 2^32, 0/0, math.huge}) do
+    t.raises(function() kiv.dynamic_menu(n) end, "bad argument #1 to 'dynamic_menu' (number has no integer representation)",
+             tostring(n))
+  end
   t.raises(function() m:reset(true, 5000000) end, "a menu holds at most 1000000 items")
   t.eq(m.items, 0, "a refused reset changes nothing")
 end)

@@ -74,8 +74,8 @@ t.case("members: unknown, read-only and writable", function()
 end)
 
 t.case("errors raised inside the engine keep their text", function()
-  t.raises(function() kiv.timer(0) end, "timer period must be greater than 0")
-  t.raises(function() kiv.timer(-1) end, "timer period must be greater than 0")
+  t.raises(function() kiv.timer(0) end, "timer period must be at least 0.001 seconds")
+  t.raises(function() kiv.timer(-1) end, "timer period must be at least 0.001 seconds")
 end)
 
 t.case("kiv.keys: every value is Allegro's and read-only", function()

@@ -22,10 +22,15 @@ t.case("the count grows from where it was set", function()
   t.ok(tm.count < 500, "reset starts again")
 end)
 
-t.case("a period of 0 or below is refused", function()
-  for _, secs in ipairs({ 0, -1, -0.001 }) do
-    t.raises(function() kiv.timer(secs) end, "timer period must be greater than 0", tostring(secs))
+t.case("a period below a millisecond is refused", function()
+  -- Periods this short spin Allegro's timer thread, and the next timer call hangs.
+  for _, secs in ipairs({ 0, -1, -0.001, 5e-324, 1e-9, 0.0009, 0/0 }) do
+    t.raises(function() kiv.timer(secs) end, "timer: timer period must be at least 0.001 seconds", tostring(secs))
   end
+  local tm = kiv.timer(0.001)
+  t.ok(t.wait_until(function() return tm.count > 10 end, 5), "a millisecond period ticks")
+  tm.count = 5
+  t.ok(tm.count >= 5, "and its timer calls return")
 end)
 
 t.done()
