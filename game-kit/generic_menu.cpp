@@ -2,6 +2,7 @@
 #include "menu_helper.h"
 
 #include "allegro_stuff/sound.h"
+#include "game_window.h"
 #include "host_paths.h"
 #include "soundplayer.h"
 #include "text_viewers.h"
@@ -41,6 +42,8 @@ std::unique_ptr<sound> menu_sound(const std::string& file) {
 
 std::string generic_menu(std::vector<std::string> extra_items, std::string music, bool learn_sounds_yes,
                          std::string select, std::string move) {
+    if (!window_takes_keys("generic_menu"))
+        return "invalid";
     const bool has_music = !music.empty();
     sound music_sound;
     if (has_music) {

@@ -21,7 +21,10 @@ namespace {
 constexpr int cancelled = -100;
 constexpr int backed_out = -101;
 // One step of a bar longer than this would leave the player in silence.
-constexpr double longest_step_seconds = 10;
+constexpr double longest_step_seconds = 1;
+// An automatic run is heard for at most this many steps, then goes straight to
+// its end: a target at the end of the int range would take days.
+constexpr std::int64_t most_heard_steps = 1000;
 
 double step_wait(float wait) {
     return std::isnan(wait) ? 0.0 : std::clamp(static_cast<double>(wait), 0.0, longest_step_seconds);
@@ -114,13 +117,16 @@ int power_bar(std::string soundstring, int p, int min, int max, float wait) {
     if (p < min)
         return interactive_sweep(power, s, min, max, wait);
     // Once the pitch is at its top, further steps would change nothing.
-    for (std::int64_t x = min; x <= p; ++x) {
+    const std::int64_t steps = static_cast<std::int64_t>(p) - min + 1;
+    for (std::int64_t x = 0; x < std::min(steps, most_heard_steps); ++x) {
         al_rest(step_wait(wait));
         const double before = s.get_pitch();
         s.set_pitch(before + 1);
         if (s.get_pitch() == before)
             break;
     }
+    if (steps > most_heard_steps)
+        s.set_pitch(s.get_pitch() + static_cast<double>(steps - most_heard_steps));
     s.stop();
     return static_cast<int>(s.get_pitch());
 }
