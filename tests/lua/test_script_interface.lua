@@ -73,6 +73,42 @@ t.case("members: unknown, read-only and writable", function()
   t.eq(type(getmetatable(kb)), "string", "the metatable is protected")
 end)
 
+t.case("boundary errors name what the script wrote and count as it counts", function()
+  local s, kb, tm = kiv.sound(), kiv.keyboard(), kiv.timer(1000)
+  local pool = kiv.sound_pool(1)
+  local key_pressed = kb.key_pressed
+  local cases = {
+    { function() kiv.timer(true) end, "bad argument #1 to 'timer' (number expected, got boolean)" },
+    { function() kiv.dynamic_menu({}) end, "bad argument #1 to 'dynamic_menu' (number expected, got table)" },
+    { function() s.pan = "x" end, "bad value for 'pan' (number expected, got string)" },
+    { function() kb.sticky = nil; tm.count = 2^40 end, "bad value for 'count' (number has no integer representation)" },
+    { function() s:preload(5) end, "bad argument #1 to 'preload' (#1 argument must be a table)" },
+    { function() s:load("a", "b", 3) ; kiv.create_menu({}, 7) end,
+      "bad argument #2 to 'create_menu' (#2 argument must be a table)" },
+    { function() kiv.fade(5) end, "bad argument #1 to 'fade' (sound expected, got number)" },
+    { function() kiv.fade_extended(s, 0, "x", 1) end, "bad argument #3 to 'fade_extended' (number expected, got string)" },
+    { function() key_pressed(tm, 1) end, "calling 'key_pressed' on bad self (keyboard expected, got timer)" },
+    { function() kb:key_pressed(0 / 0) end, "bad argument #1 to 'key_pressed' (number has no integer representation)" },
+    { function() pool:sound_is_active(2^31) end, "bad argument #1 to 'sound_is_active' (number has no integer representation)" },
+    { function() pool:play_2d("f", 1, 2, 3, 4, 5, {}) end, "" }, -- a table for a boolean is true: no error
+    { function() kiv[{}] = 1 end, "No writable member: members are named by strings, not by a table" },
+    { function() kiv.arg = 5 end, "bad value for 'arg' (#1 argument must be a table)" },
+  }
+  for i, case in ipairs(cases) do
+    if case[2] == "" then
+      t.ok(pcall(case[1]), "case " .. i .. " raises nothing")
+    else
+      t.raises(case[1], case[2], "case " .. i)
+    end
+  end
+  -- The position is the script's own line, as with the standard library's errors.
+  local ok, err = pcall(function() kiv.timer(true) end)
+  t.ok(not ok and err:match("^[^:]*test_script_interface%.lua:%d+: bad argument") ~= nil, "position: " .. tostring(err))
+  local gone = kiv.sound()
+  debug.getmetatable(gone).__gc(gone)
+  t.raises(function() kiv.fade(gone) end, "bad argument #1 to 'fade' (sound expected, got destroyed sound)")
+end)
+
 t.case("errors raised inside the engine keep their text", function()
   t.raises(function() kiv.timer(0) end, "timer period must be at least 0.001 seconds")
   t.raises(function() kiv.timer(-1) end, "timer period must be at least 0.001 seconds")
