@@ -91,4 +91,26 @@ with kivtest.Session() as s:
                 out.endswith("Built-In 48000hzCouldn't find table!\n@no sets=\n"), out)
     cases.eq("the chooser's log", s.errors_log(), "error3!")
 
+# Sounds still alive when the script ends, fails or calls os.exit: the device
+# is closed on the way out (OpenAL Soft complains at exit of one left open).
+LEFT_ALIVE = r"""
+local audio = require("audiolib")
+audio.tone("tone.wav", {seconds = 1})
+sound = kiv.sound3d()
+sound:load("tone.wav")
+sound:play()
+pool = kiv.sound_pool3d(2)
+pool:play_sound("tone.wav", 1, 0, 0)
+if kiv.arg[2] == "exit" then os.exit(0) end
+if kiv.arg[2] == "error" then error("stopped here") end
+"""
+
+with kivtest.Session(display=False, speech=False) as s:
+    script = write_script(s, "alive.lua", LEFT_ALIVE)
+    for ending in ("end", "error", "exit"):
+        rc, out, err = s.run([kiv_run, script, ending])
+        cases.eq("sounds alive at the script's " + ending + ": exit status", rc, 0)
+        cases.check("sounds alive at the script's " + ending + ": the device was closed",
+                    "not closed" not in err and "Sanitizer" not in err, err)
+
 sys.exit(cases.finish())
