@@ -62,8 +62,8 @@ def main(argv):
     out_dir = argv[0]
     os.makedirs(out_dir, exist_ok=True)
     sets = []
-    for spec in argv[1:]:
-        name, levels = spec.split("=")
+    for arg in argv[1:]:
+        name, levels = arg.split("=")
         left, right = (float(v) for v in levels.split(","))
         sets.append((name, left, right))
     work = tempfile.mkdtemp(prefix="hrtf-sets-")

@@ -43,6 +43,7 @@ with kivtest.Session(display=False, speech=False) as s:
     sets = os.path.join(s.work, "sets")
     rc, out, err = s.run(["python3", os.path.join(kivtest.TESTS, "harness", "hrtf_sets.py"), sets,
                           "IRC_%s%n=1,1"])
+    cases.eq("the data set was built", rc, 0)
     rc, out, err = s.run([kiv_run, script], extra_env={"ALSOFT_LOCAL_PATH": sets})
     got = steps(out)
     names = "IRC_%s%ndefault-44100default-48000Built-In 44100hzBuilt-In 48000hz"
