@@ -21,6 +21,6 @@ void register_playback_and_menu_functions(bind::namespace_builder& kiv) {
         .function<&log_luabridge>("log")
         .function<&play_sound_luabridge>("play_sound")
         .function<&learn_sounds>("learn_sounds")
-        .function<&open_url>("open_url");
-    // hrir_test comes here with the HRTF chooser.
+        .function<&open_url>("open_url")
+        .function<&hrir_test>("hrir_test");
 }

@@ -13,7 +13,8 @@ void register_script_interface(lua_State* L, std::vector<std::string>& args, int
     register_keyboard(kiv);
     register_dynamic_menu(kiv);
     register_timer(kiv);
-    // sound3d and sound_pool3d come here.
+    register_sound3d(kiv);
+    register_sound_pool3d(kiv);
     register_playback_and_menu_functions(kiv);
     register_keys(kiv, key_codes);
 }

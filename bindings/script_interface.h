@@ -19,5 +19,7 @@ void register_mouse(bind::namespace_builder& kiv);
 void register_keyboard(bind::namespace_builder& kiv);
 void register_dynamic_menu(bind::namespace_builder& kiv);
 void register_timer(bind::namespace_builder& kiv);
+void register_sound3d(bind::namespace_builder& kiv);
+void register_sound_pool3d(bind::namespace_builder& kiv);
 void register_playback_and_menu_functions(bind::namespace_builder& kiv);
 void register_keys(bind::namespace_builder& kiv, int* key_codes);

@@ -1,5 +1,5 @@
 // soundplayer.h: background and blocking playback, fades, and the tools the
-// player works by ear (power bar, direction bar, sound learning).
+// player works by ear (power bar, direction bar, sound learning, HRTF chooser).
 #pragma once
 
 #include <string>
@@ -18,6 +18,10 @@ void fade(sound* s, int start, int end, float time); // blocking; stops s at the
 int power_bar(std::string soundstring, int p, int min, int max, float wait);
 int direction_bar(std::string soundstring, int d, int min, int max, float wait);
 void learn_sounds(std::string dir);
+
+// The HRTF chooser: demonstrates data sets with file_name circling the
+// listener; returns the chosen set's identifier, "" when none was chosen.
+std::string hrir_test(std::string file_name);
 
 // Script adapters.
 bool play_sound_luabridge(std::string s);          // kiv.play_sound

@@ -1,6 +1,7 @@
 -- audiolib.lua: what the engine really sends to the harness's audio sink.
 -- Records the null sink's monitor with parec and measures the recording with
--- tests/harness/audio_measure.py; makes tone fixtures with sox.
+-- tests/harness/audio_measure.py; makes tone fixtures with sox and HRTF data
+-- sets with makehrtf (tests/harness/hrtf_sets.py).
 --
 --   local audio = require("audiolib")
 --   audio.tone("a440.wav", {freq = 440, seconds = 1})
@@ -60,6 +61,18 @@ function audio.tone(path, opts)
   local out = sh(cmd)
   assert(file_size(path) > 44, "sox could not make " .. path .. ": " .. out)
   return path
+end
+
+-- HRTF data sets for OpenAL Soft in `dir`, built in parallel: sets is a list
+-- of {name, left, right}; each set gives every direction the linear ear
+-- levels left and right, so the set in use shows as the level difference.
+function audio.hrtf_sets(dir, sets)
+  local helper = (os.getenv("KIV_TESTS") or "tests") .. "/harness/hrtf_sets.py"
+  local args = ""
+  for _, s in ipairs(sets) do args = args .. string.format(" %s=%g,%g", q(s[1]), s[2], s[3]) end
+  local out = sh("python3 " .. q(helper) .. " " .. q(dir) .. args .. " 2>&1 && echo built")
+  assert(out:find("built\n$"), "hrtf_sets.py: " .. out)
+  return dir
 end
 
 -- Measures a raw s16le stereo 44100 Hz file; opts: window, threshold (dBFS), trim (seconds).

@@ -1,0 +1,44 @@
+// openal_handles.h: one owner for each OpenAL device, context, source and buffer.
+#pragma once
+
+#include <AL/al.h>
+#include <AL/alc.h>
+
+#include <cstddef>
+#include <memory>
+
+// An OpenAL object name held by unique_ptr; 0 is OpenAL's "no object".
+struct al_name {
+    ALuint id = 0;
+    al_name() = default;
+    al_name(std::nullptr_t) {}
+    explicit al_name(ALuint name) : id(name) {}
+    explicit operator bool() const { return id != 0; }
+    friend bool operator==(al_name a, al_name b) { return a.id == b.id; }
+    friend bool operator!=(al_name a, al_name b) { return a.id != b.id; }
+};
+
+struct device_closer {
+    void operator()(ALCdevice* d) const { alcCloseDevice(d); }
+};
+// OpenAL keeps using the current context; it is let go before it is destroyed.
+struct context_destroyer {
+    void operator()(ALCcontext* c) const {
+        if (alcGetCurrentContext() == c)
+            alcMakeContextCurrent(nullptr);
+        alcDestroyContext(c);
+    }
+};
+struct source_deleter {
+    using pointer = al_name;
+    void operator()(al_name n) const { alDeleteSources(1, &n.id); }
+};
+struct buffer_deleter {
+    using pointer = al_name;
+    void operator()(al_name n) const { alDeleteBuffers(1, &n.id); }
+};
+
+using device_ptr = std::unique_ptr<ALCdevice, device_closer>;
+using context_ptr = std::unique_ptr<ALCcontext, context_destroyer>;
+using source_ptr = std::unique_ptr<ALuint, source_deleter>;
+using buffer_ptr = std::unique_ptr<ALuint, buffer_deleter>;

@@ -1,0 +1,274 @@
+// sound3d.cpp: the shared device, context and buffer cache; loading; the
+// per-source and listener operations.
+#include "sound3d.h"
+
+#include "../file_checks.h"
+#include "avformat.h"
+
+#include <AL/alext.h>
+
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+
+namespace {
+constexpr ALsizei output_rate = 44100;
+// alBufferData takes the byte count as an ALsizei.
+constexpr std::size_t max_buffer_bytes = INT_MAX;
+
+struct samples_free {
+    void operator()(double* p) const { std::free(p); }
+};
+
+bool finite(float x, float y, float z) { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z); }
+} // namespace
+
+int sound3d::sounds = 0;
+device_ptr sound3d::device;
+context_ptr sound3d::context;
+std::map<std::string, buffer_ptr> sound3d::buffers;
+
+void sound3d::log(std::string message) { std::cout << message << std::flush; }
+
+// A context that was made but could not become current stays: later objects
+// then go on to their source.
+bool sound3d::open_device() {
+    if (!device) {
+        alcGetError(nullptr);
+        device.reset(alcOpenDevice(nullptr));
+        if (!device || alcGetError(device.get()) != ALC_NO_ERROR) {
+            log("error making device!");
+            return false;
+        }
+    }
+    if (!context) {
+        alcGetError(device.get());
+        context.reset(alcCreateContext(device.get(), nullptr));
+        if (!context || alcGetError(device.get()) != ALC_NO_ERROR) {
+            log("error creating context!");
+            return false;
+        }
+        alcGetError(device.get());
+        if (!alcMakeContextCurrent(context.get()) || alcGetError(device.get()) != ALC_NO_ERROR) {
+            log("error making context current!");
+            return false;
+        }
+    }
+    return true;
+}
+
+// Buffers go before the context that holds them, in key order.
+void sound3d::close_device() {
+    while (!buffers.empty())
+        buffers.erase(buffers.begin());
+    context.reset();
+    device.reset();
+}
+
+sound3d::sound3d() : active(false) {
+    if (!open_device())
+        return;
+    alGetError();
+    ALuint id = 0;
+    alGenSources(1, &id);
+    if (alGetError() != AL_NO_ERROR || id == 0) {
+        log("error generating source!");
+        return;
+    }
+    source.reset(al_name(id));
+    ++sounds;
+}
+
+sound3d::~sound3d() {
+    if (!source)
+        return;
+    --sounds;
+    alSourceStop(source.get().id);
+    source.reset();
+    if (sounds == 0)
+        close_device();
+}
+
+bool sound3d::attach(ALuint buffer) {
+    alGetError();
+    alSourcei(source.get().id, AL_BUFFER, static_cast<ALint>(buffer));
+    return alGetError() == AL_NO_ERROR;
+}
+
+bool sound3d::load(std::string file) {
+    auto cached = buffers.find(file);
+    if (cached != buffers.end()) {
+        if (!attach(cached->second.get().id)) {
+            log("error 2!");
+            return false;
+        }
+        active = true;
+        return true;
+    }
+    if (!is_regular_file(file)) {
+        log("Error!");
+        return false;
+    }
+    double* raw = nullptr;
+    int frames = 0;
+    int channels = 0;
+    if (decode_audio_file(file.c_str(), &raw, &frames, &channels) != 0) {
+        log("Error!");
+        return false;
+    }
+    std::unique_ptr<double, samples_free> samples(raw);
+    if (frames < 0 || channels < 1 || (!raw && frames > 0)) {
+        log("Error!");
+        return false;
+    }
+    const std::size_t frame_bytes = static_cast<std::size_t>(channels) * sizeof(double);
+    if (static_cast<std::size_t>(frames) > max_buffer_bytes / frame_bytes) {
+        log("Error loading buffer!");
+        return false;
+    }
+    const std::size_t bytes = static_cast<std::size_t>(frames) * frame_bytes;
+    alGetError();
+    ALuint id = 0;
+    alGenBuffers(1, &id);
+    if (alGetError() != AL_NO_ERROR || id == 0) {
+        log("Error generating buffers!");
+        return false;
+    }
+    buffer_ptr buffer{al_name(id)};
+    const ALenum format = channels > 1 ? AL_FORMAT_STEREO_DOUBLE_EXT : AL_FORMAT_MONO_DOUBLE_EXT;
+    alBufferData(id, format, samples.get(), static_cast<ALsizei>(bytes), output_rate);
+    if (alGetError() != AL_NO_ERROR) {
+        log("Error loading buffer!");
+        return false;
+    }
+    samples.reset(); // OpenAL holds its own copy
+    buffers.emplace(file, std::move(buffer));
+    if (!attach(id)) {
+        log("Error attaching buffer to source!");
+        return false;
+    }
+    active = true;
+    return true;
+}
+
+bool sound3d::play() {
+    if (!active) {
+        log("not active!");
+        return false;
+    }
+    alGetError();
+    alSourcePlay(source.get().id);
+    if (alGetError() != AL_NO_ERROR) {
+        log("error!");
+        return false;
+    }
+    return true;
+}
+
+bool sound3d::stop() {
+    if (!active)
+        return false;
+    alGetError();
+    alSourceStop(source.get().id);
+    return alGetError() == AL_NO_ERROR;
+}
+
+bool sound3d::pause() {
+    if (!active)
+        return false;
+    alGetError();
+    alSourcePause(source.get().id);
+    return alGetError() == AL_NO_ERROR;
+}
+
+ALint sound3d::state() const {
+    ALint value = 0;
+    alGetSourcei(source.get().id, AL_SOURCE_STATE, &value);
+    return value;
+}
+
+bool sound3d::get_playing() const { return active && state() == AL_PLAYING; }
+bool sound3d::get_paused() const { return active && state() == AL_PAUSED; }
+bool sound3d::is_active() const { return active; }
+
+bool sound3d::set_vector(ALenum param, float x, float y, float z) {
+    if (!active || !finite(x, y, z))
+        return false;
+    alGetError();
+    alSource3f(source.get().id, param, x, y, z);
+    return alGetError() == AL_NO_ERROR;
+}
+
+// The outputs are written only when the query succeeds.
+bool sound3d::get_vector(ALenum param, float* x, float* y, float* z) const {
+    if (!active || !x || !y || !z)
+        return false;
+    float a = 0, b = 0, c = 0;
+    alGetError();
+    alGetSource3f(source.get().id, param, &a, &b, &c);
+    if (alGetError() != AL_NO_ERROR)
+        return false;
+    *x = a;
+    *y = b;
+    *z = c;
+    return true;
+}
+
+bool sound3d::set_coords(float x, float y, float z) {
+    if (!active) {
+        log("not active for coords!");
+        return false;
+    }
+    return set_vector(AL_POSITION, x, y, z);
+}
+bool sound3d::get_coords(float* x, float* y, float* z) const { return get_vector(AL_POSITION, x, y, z); }
+bool sound3d::set_velocity(float x, float y, float z) { return set_vector(AL_VELOCITY, x, y, z); }
+bool sound3d::get_velocity(float* x, float* y, float* z) const { return get_vector(AL_VELOCITY, x, y, z); }
+bool sound3d::set_direction(float x, float y, float z) { return set_vector(AL_DIRECTION, x, y, z); }
+bool sound3d::get_direction(float* x, float* y, float* z) const { return get_vector(AL_DIRECTION, x, y, z); }
+
+bool sound3d::set_loops(bool looping) {
+    if (!active)
+        return false;
+    alGetError();
+    alSourcei(source.get().id, AL_LOOPING, looping ? 1 : 0);
+    return alGetError() == AL_NO_ERROR;
+}
+
+bool sound3d::get_loops() const {
+    if (!active)
+        return false;
+    ALint value = 0;
+    alGetSourcei(source.get().id, AL_LOOPING, &value);
+    return value == 1;
+}
+
+void sound3d::set_loops_noreturn(bool looping) { set_loops(looping); }
+
+// Without our own context the call would reach whatever context is current.
+bool sound3d::set_listener_coords(float x, float y, float z) {
+    if (!context || !finite(x, y, z))
+        return false;
+    alGetError();
+    alListener3f(AL_POSITION, x, y, z);
+    return alGetError() == AL_NO_ERROR;
+}
+
+bool sound3d::set_listener_ori(float x, float y, float z, float up_x, float up_y, float up_z) {
+    if (!context || !finite(x, y, z) || !finite(up_x, up_y, up_z))
+        return false;
+    const float values[6] = {x, y, z, up_x, up_y, up_z};
+    alGetError();
+    alListenerfv(AL_ORIENTATION, values);
+    return alGetError() == AL_NO_ERROR;
+}
+
+bool set_listener_ori_luabridge(sound3d*, int x, int y, int z, int w, int a, int b) {
+    return sound3d::set_listener_ori(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z),
+                                     static_cast<float>(w), static_cast<float>(a), static_cast<float>(b));
+}
+bool set_listener_coords_luabridge(sound3d*, int x, int y, int z) {
+    return sound3d::set_listener_coords(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
+}
+bool set_hrtf_luabridge(sound3d*, bool on, std::string name) { return sound3d::set_hrtf(on, std::move(name)); }

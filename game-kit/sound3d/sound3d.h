@@ -1,0 +1,72 @@
+// sound3d.h: one sound source placed in space by OpenAL Soft, rendered through
+// an HRTF when one is switched on. The device, the context and the cache of
+// decoded files are shared: opened by the first object that owns a source,
+// closed by the last. Diagnostics go to standard output.
+#pragma once
+
+#include "openal_handles.h"
+
+#include <map>
+#include <string>
+
+class sound3d {
+  public:
+    sound3d();
+    ~sound3d();
+    sound3d(const sound3d&) = delete;
+    sound3d& operator=(const sound3d&) = delete;
+
+    // Attaches the file's buffer, decoded once per device lifetime and cached
+    // under the name exactly as given. Only mono files are positioned.
+    bool load(std::string file);
+
+    // Inactive until a load succeeds: these then return false at once.
+    bool play();
+    bool stop();
+    bool pause();
+    bool get_playing() const;
+    bool get_paused() const;
+    bool is_active() const;
+    // Non-finite values are refused: OpenAL would carry them into the mix.
+    bool set_coords(float x, float y, float z);
+    bool get_coords(float* x, float* y, float* z) const;
+    bool set_velocity(float x, float y, float z);
+    bool get_velocity(float* x, float* y, float* z) const;
+    bool set_direction(float x, float y, float z);
+    bool get_direction(float* x, float* y, float* z) const;
+    bool set_loops(bool looping);
+    bool get_loops() const;
+    void set_loops_noreturn(bool looping);
+
+    // The listener and the HRTF belong to the device: they act only while
+    // some sound3d exists.
+    static bool set_listener_coords(float x, float y, float z);
+    static bool set_listener_ori(float x, float y, float z, float up_x, float up_y, float up_z);
+    // hrtf_table < 0 lets OpenAL Soft pick the data set.
+    static bool set_hrtf(bool hrtf, int hrtf_table);
+    // The last data set whose name contains hrtf_table; "" as the index -1.
+    static bool set_hrtf(bool hrtf, std::string hrtf_table);
+
+    static void log(std::string message); // standard output, as given
+
+  private:
+    source_ptr source;
+    bool active;
+
+    static int sounds; // live objects that own a source
+    static device_ptr device;
+    static context_ptr context;
+    static std::map<std::string, buffer_ptr> buffers;
+
+    static bool open_device();
+    static void close_device();
+    bool set_vector(ALenum param, float x, float y, float z);
+    bool get_vector(ALenum param, float* x, float* y, float* z) const;
+    bool attach(ALuint buffer);
+    ALint state() const;
+};
+
+// Script adapters: the class-wide operations as methods of any object.
+bool set_listener_ori_luabridge(sound3d* s, int x, int y, int z, int w, int a, int b);
+bool set_listener_coords_luabridge(sound3d* s, int x, int y, int z);
+bool set_hrtf_luabridge(sound3d* s, bool on, std::string name);

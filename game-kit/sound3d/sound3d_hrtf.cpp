@@ -1,0 +1,91 @@
+// sound3d_hrtf.cpp: switching the device's HRTF on or off and choosing its
+// data set, by index or by name.
+#include "sound3d.h"
+
+#include <AL/alext.h>
+
+namespace {
+// The data sets the device offers; 0 without a device or the extension.
+ALCint hrtf_count(ALCdevice* d) {
+    if (!d || !alcIsExtensionPresent(d, "ALC_SOFT_HRTF"))
+        return 0;
+    ALCint count = 0;
+    alcGetIntegerv(d, ALC_NUM_HRTF_SPECIFIERS_SOFT, 1, &count);
+    return count > 0 ? count : 0;
+}
+
+std::string hrtf_name(ALCdevice* d, LPALCGETSTRINGISOFT get_name, ALCint index) {
+    const ALCchar* name = get_name ? get_name(d, ALC_HRTF_SPECIFIER_SOFT, index) : nullptr;
+    return name ? name : "";
+}
+
+// A reset reports no error when the data set it was given cannot be used: it
+// then renders with another set, or with none (status "unsupported format").
+bool hrtf_in_use(ALCdevice* d, ALCint index) {
+    ALCint status = ALC_HRTF_DISABLED_SOFT;
+    alcGetIntegerv(d, ALC_HRTF_STATUS_SOFT, 1, &status);
+    if (status != ALC_HRTF_ENABLED_SOFT && status != ALC_HRTF_REQUIRED_SOFT &&
+        status != ALC_HRTF_HEADPHONES_DETECTED_SOFT)
+        return false;
+    if (index < 0)
+        return true;
+    auto get_name = reinterpret_cast<LPALCGETSTRINGISOFT>(alcGetProcAddress(d, "alcGetStringiSOFT"));
+    const ALCchar* current = alcGetString(d, ALC_HRTF_SPECIFIER_SOFT);
+    return current && hrtf_name(d, get_name, index) == current;
+}
+} // namespace
+
+bool sound3d::set_hrtf(bool hrtf, int hrtf_table) {
+    ALCdevice* d = device.get();
+    if (!d || !alcIsExtensionPresent(d, "ALC_SOFT_HRTF")) {
+        log("Error, hrtf not present!\n");
+        return false;
+    }
+    // OpenAL Soft would take set 0 for an index it does not have.
+    if (hrtf_table >= hrtf_count(d)) {
+        log("Couldn't find table!\n");
+        return false;
+    }
+    ALCint attributes[5] = {ALC_HRTF_SOFT, hrtf ? ALC_TRUE : ALC_FALSE, 0, 0, 0};
+    if (hrtf_table >= 0) {
+        attributes[2] = ALC_HRTF_ID_SOFT;
+        attributes[3] = hrtf_table;
+    }
+    alcGetError(d);
+    auto reset = reinterpret_cast<LPALCRESETDEVICESOFT>(alcGetProcAddress(d, "alcResetDeviceSOFT"));
+    if (!reset || !reset(d, attributes) || alcGetError(d) != ALC_NO_ERROR) {
+        log("Error resetting device!\n");
+        return false;
+    }
+    if (hrtf && !hrtf_in_use(d, hrtf_table)) {
+        log("Error enabling hrtf!\n");
+        return false;
+    }
+    return true;
+}
+
+// Every name is written out as it is read; the last one containing the
+// requested text is taken.
+bool sound3d::set_hrtf(bool hrtf, std::string hrtf_table) {
+    if (hrtf_table.empty())
+        return set_hrtf(hrtf, -1);
+    ALCdevice* d = device.get();
+    auto get_name = reinterpret_cast<LPALCGETSTRINGISOFT>(alcGetProcAddress(d, "alcGetStringiSOFT"));
+    const ALCint count = get_name ? hrtf_count(d) : 0;
+    if (count == 0) {
+        log("0 hrtf tables!\n");
+        return false;
+    }
+    int found = -1;
+    for (ALCint i = 0; i < count; ++i) {
+        const std::string name = hrtf_name(d, get_name, i);
+        log(name);
+        if (name.find(hrtf_table) != std::string::npos)
+            found = i;
+    }
+    if (found < 0) {
+        log("Couldn't find table!\n");
+        return false;
+    }
+    return set_hrtf(hrtf, found);
+}
