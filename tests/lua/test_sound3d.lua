@@ -108,8 +108,11 @@ t.case("non-finite or huge coordinates are refused, not set", function()
   end
   t.ok(s:set_coords(1e30, -1e30, 0), "large finite values are kept")
   local huge = 2 ^ 63
-  t.eq(type(s:set_listener_coords(huge, -huge, 0)), "boolean", "huge listener coordinates")
-  t.eq(type(s:set_listener_ori(huge, 0, 0, 0, 0, huge)), "boolean", "huge orientation")
+  t.raises(function() s:set_listener_coords(huge, -huge, 0) end, "number has no integer representation",
+           "huge listener coordinates")
+  t.raises(function() s:set_listener_ori(0, 0, 0, 0, 0, huge) end, "bad argument #6 to 'set_listener_ori'",
+           "huge orientation")
+  t.eq(type(s:set_listener_coords(2 ^ 31 - 1, -2 ^ 31, 0)), "boolean", "the int range's ends")
   t.ok(s:set_listener_ori(0, 1, 0, 0, 0, 1) and s:set_listener_coords(0, 0, 0), "listener back")
   t.raises(function() s:set_coords("x", 0, 0) end, nil, "a string that is no number")
   t.raises(function() s:set_listener_coords({}, 0, 0) end, nil, "a table")

@@ -64,12 +64,15 @@ end)
 
 t.case("invalid and free handles give false", function()
   local pool = kiv.sound_pool3d(3)
-  for _, h in ipairs({-1, 3, 0, 2, 2 ^ 31, -2 ^ 31, 2 ^ 63}) do
+  for _, h in ipairs({-1, 3, 0, 2, 2 ^ 31 - 1, -2 ^ 31}) do
     t.eq(pool:stop_sound(h), false, "stop_sound " .. h)
     t.eq(pool:set_sound_position(h, 1, 1, 1), false, "set_sound_position " .. h)
   end
+  for _, h in ipairs({2 ^ 31, 2 ^ 63, 0 / 0}) do
+    t.raises(function() pool:stop_sound(h) end, "number has no integer representation", "stop_sound " .. h)
+  end
   t.eq(pool:play_sound("tone.wav", 0, 0, 0), 0, "play")
-  t.eq(pool:set_sound_position(0, 2 ^ 40, -2 ^ 40, 0), true, "huge positions: an occupied slot answers true")
+  t.eq(pool:set_sound_position(0, 2 ^ 31 - 1, -2 ^ 31, 0), true, "the int range's ends: an occupied slot answers true")
 end)
 
 t.case("pools of no slots, and the bound", function()

@@ -142,7 +142,7 @@ t.case("every class: constructor, methods, properties", function()
     local mt = type(v) == "table" and debug.getmetatable(v)
     if mt and mt.__call then classes[#classes + 1] = name end
   end
-  t.ok(#classes >= 7, "classes found: " .. table.concat(classes, ","))
+  t.ok(#classes >= 9, "classes found: " .. table.concat(classes, ","))
   -- Constructors first, so that methods taking objects find them.
   for _, cname in ipairs(classes) do
     local ctor = function(...) return kiv[cname](...) end
