@@ -5,6 +5,8 @@
 // it under tests/harness/kivtest.py run).
 #include "engine_host.h"
 
+#include "tone_file.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -59,37 +61,13 @@ phase("10000 speech calls", 10000, 1000, function(from, to)
 end)
 )lua";
 
-bool write_tick(const std::string& path) {
-    // 10 ms of a 16-bit mono 1 kHz square wave.
-    std::ofstream f(path, std::ios::binary);
-    const unsigned frames = 441;
-    auto put32 = [&f](unsigned v) {
-        for (int k = 0; k < 4; ++k)
-            f.put(static_cast<char>((v >> (8 * k)) & 0xff));
-    };
-    f.write("RIFF", 4);
-    put32(36 + frames * 2);
-    f.write("WAVEfmt ", 8);
-    put32(16);
-    f.write("\1\0\1\0", 4);
-    put32(44100);
-    put32(88200);
-    f.write("\2\0\20\0", 4);
-    f.write("data", 4);
-    put32(frames * 2);
-    for (unsigned i = 0; i < frames; ++i) {
-        short v = (i / 22) % 2 ? 8000 : -8000;
-        f.put(static_cast<char>(v & 0xff)).put(static_cast<char>((v >> 8) & 0xff));
-    }
-    return static_cast<bool>(f);
-}
 } // namespace
 
 int main(int argc, char** argv) {
     const char* base = std::getenv("KIV_TEST_DIR");
     const std::string dir = base ? base : ".";
     const std::string script = dir + "/soak.lua";
-    if (!write_tick(dir + "/tick.wav")) {
+    if (!write_tone((dir + "/tick.wav").c_str(), 0.01, 1000)) {
         std::fprintf(stderr, "bench_soak: cannot write into %s\n", dir.c_str());
         return 1;
     }

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+
+#include "tone_file.h"
 #include <memory>
 #include <vector>
 
@@ -22,33 +24,6 @@ using clock_type = std::chrono::steady_clock;
 
 double seconds_since(clock_type::time_point start) {
     return std::chrono::duration<double>(clock_type::now() - start).count();
-}
-
-void put16(std::ofstream& f, std::uint16_t v) { f.put(char(v & 0xff)).put(char(v >> 8)); }
-void put32(std::ofstream& f, std::uint32_t v) {
-    put16(f, std::uint16_t(v & 0xffff));
-    put16(f, std::uint16_t(v >> 16));
-}
-
-// A mono 16-bit 440 Hz tone, `seconds` long.
-bool write_tone(const char* path, double seconds) {
-    std::ofstream f(path, std::ios::binary);
-    const std::uint32_t rate = 44100, frames = std::uint32_t(seconds * rate);
-    f.write("RIFF", 4);
-    put32(f, 36 + frames * 2);
-    f.write("WAVEfmt ", 8);
-    put32(f, 16);
-    put16(f, 1);
-    put16(f, 1);
-    put32(f, rate);
-    put32(f, rate * 2);
-    put16(f, 2);
-    put16(f, 16);
-    f.write("data", 4);
-    put32(f, frames * 2);
-    for (std::uint32_t i = 0; i < frames; ++i)
-        put16(f, std::uint16_t(std::int16_t(8000 * std::sin(2 * 3.141592653589793 * 440 * i / rate))));
-    return bool(f);
 }
 
 struct instance_deleter {

@@ -56,18 +56,7 @@ end
 
 -- The registration: kiv's own fields and variables, and every class's
 -- metatable (kept in the registry, named by __type).
-local function lookup_tables(mt)
-  local up = {}
-  for _, f in ipairs({ mt.__index, mt.__newindex }) do
-    local k = 1
-    while debug.getupvalue(f, k) do
-      local n, v = debug.getupvalue(f, k)
-      up[n] = v
-      k = k + 1
-    end
-  end
-  return up
-end
+local lookup_tables = t.lookup_tables
 
 local function keys_of(tbl)
   local out = set()

@@ -81,6 +81,21 @@ function t.write_file(path, text)
   f:close()
 end
 
+-- The tables an engine object's or namespace's metatable looks names up in
+-- (methods, getters, setters): the upvalues of its __index and __newindex.
+function t.lookup_tables(mt)
+  local up = {}
+  for _, f in ipairs({ mt.__index, mt.__newindex }) do
+    local k = 1
+    while debug.getupvalue(f, k) do
+      local n, v = debug.getupvalue(f, k)
+      up[n] = v
+      k = k + 1
+    end
+  end
+  return up
+end
+
 function t.done()
   print(string.format("%d passed, %d failed", passed, failed))
 end

@@ -110,21 +110,7 @@ local function sweep_call(label, name, f, self)
   if os.time() - started > 2 then print("  (" .. (os.time() - started) .. " s)") end
 end
 
--- The tables that __index and __newindex look names up in.
-local function index_tables(value)
-  local mt = debug.getmetatable(value)
-  local up = {}
-  for _, f in ipairs({mt.__index, mt.__newindex}) do
-    local k = 1
-    while true do
-      local n, v = debug.getupvalue(f, k)
-      if not n then break end
-      up[n] = v
-      k = k + 1
-    end
-  end
-  return up
-end
+local function index_tables(value) return t.lookup_tables(debug.getmetatable(value)) end
 
 local function sorted_keys(tbl)
   local keys = {}
