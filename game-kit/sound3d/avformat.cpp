@@ -141,19 +141,17 @@ class decode_run {
             return step::go_on;
         if (!resampler || source_rate != frame.sample_rate || source_format != frame.format ||
             av_channel_layout_compare(&source_layout.layout, &frame.ch_layout) != 0) {
-            bool first = !resampler;
-            if (!first) {
-                step s = drain();
-                if (s != step::go_on)
-                    return s;
-            }
+            step s = drain();
+            if (s != step::go_on)
+                return s;
             if (!start_resampler(frame.ch_layout, frame.sample_rate, frame.format)) {
-                if (!first)
-                    return step::stop;
+                if (converted_any)
+                    return step::stop; // like a conversion error: what came before stays
                 std::fprintf(stderr, "Resampler has not been properly initialized\n");
                 return step::fail;
             }
         }
+        converted_any = true;
         return convert(const_cast<const std::uint8_t**>(frame.extended_data), frame.nb_samples);
     }
 
@@ -251,6 +249,7 @@ class decode_run {
     int source_rate = 0;
     int source_format = AV_SAMPLE_FMT_NONE;
     resampler_ptr resampler;
+    bool converted_any = false;
     sample_block block;
 };
 

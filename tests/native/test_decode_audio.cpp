@@ -3,10 +3,12 @@
 // (the same decoders and resampler defaults, so the samples must be identical
 // to the bit); and the files it must refuse, each with its message.
 #include "game-kit/sound3d/avformat.h"
+#include "game-kit/sound3d/avformat_bounded.h"
 #include "native_check.h"
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -63,7 +65,8 @@ struct decoded {
     std::string errors; // what was written to standard error
 };
 
-decoded decode(const std::string& path) {
+// Through decode_audio_file, or with max_bytes through the bounded form.
+decoded decode(const std::string& path, std::size_t max_bytes = 0) {
     decoded d;
     std::string errors_file = in_work("stderr.txt");
     std::fflush(stderr);
@@ -71,7 +74,8 @@ decoded decode(const std::string& path) {
     FILE* sink = std::fopen(errors_file.c_str(), "w");
     dup2(fileno(sink), 2);
     double* data = reinterpret_cast<double*>(&d); // anything not null: must be overwritten
-    d.result = decode_audio_file(path.c_str(), &data, &d.size, &d.channels);
+    d.result = max_bytes ? decode_audio_file_bounded(path.c_str(), &data, &d.size, &d.channels, max_bytes)
+                         : decode_audio_file(path.c_str(), &data, &d.size, &d.channels);
     std::fflush(stderr);
     dup2(saved, 2);
     close(saved);
@@ -162,12 +166,28 @@ void copy_prefix(const std::string& from, const std::string& to, std::size_t byt
     out.write(buffer.data(), in.gcount());
 }
 
-// A WAV header announcing 16-bit mono at 44100 Hz and no samples.
-std::string empty_wav() {
-    const unsigned char header[44] = {'R', 'I', 'F', 'F', 36, 0, 0,   0,   'W', 'A',  'V',  'E', 'f', 'm',  't',
-                                      ' ', 16,  0,   0,   0,  1, 0,   1,   0,   0x44, 0xAC, 0,   0,   0x88, 0x58,
-                                      1,   0,   2,   0,   16, 0, 'd', 'a', 't', 'a',  0,    0,   0,   0};
-    return std::string(reinterpret_cast<const char*>(header), sizeof header);
+// A 16-bit mono WAV at `rate` holding `frames` frames of a square wave.
+std::string wav(std::uint32_t rate, std::uint32_t frames) {
+    std::string out;
+    auto put = [&out](std::uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out += char((v >> (8 * i)) & 0xff);
+    };
+    out += "RIFF";
+    put(36 + frames * 2, 4);
+    out += "WAVEfmt ";
+    put(16, 4);
+    put(1, 2); // PCM
+    put(1, 2); // mono
+    put(rate, 4);
+    put(rate * 2, 4);
+    put(2, 2);
+    put(16, 2);
+    out += "data";
+    put(frames * 2, 4);
+    for (std::uint32_t i = 0; i < frames; ++i)
+        put(i % 64 < 32 ? 8000 : 0x10000 - 8000, 2);
+    return out;
 }
 
 void check_refusals() {
@@ -177,6 +197,8 @@ void check_refusals() {
     // A playlist would make the decoder open the file it names.
     write_text("list.m3u8", "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\nmono.wav\n#EXT-X-ENDLIST\n");
     make_with_ffmpeg("-i " + quoted(in_work("cover.jpg")), "picture.png");
+    // For this rate the resampler would spend seconds and a gigabyte on its filter.
+    write_text("fast.wav", wav(200000000, 20000));
 
     struct {
         const char* name;
@@ -193,12 +215,20 @@ void check_refusals() {
          "Could not open file '" + in_work("list.m3u8") + "'\n"},
         {"a picture", in_work("picture.png"),
          "Could not retrieve audio stream from file '" + in_work("picture.png") + "'\n"},
+        {"a rate of 200 MHz", in_work("fast.wav"), "Resampler has not been properly initialized\n"},
     };
     for (const auto& c : cases) {
         decoded got = decode(c.path);
         check(std::string("refuses ") + c.name + " with its message",
               got.result == -1 && got.data_null && got.errors.find(c.message) != std::string::npos, describe(got));
     }
+
+    // 22050 frames of doubles are 176400 bytes.
+    decoded capped = decode(in_work("mono.wav"), 100000);
+    std::string too_long = "Audio of file '" + in_work("mono.wav") + "' is too long: over 100000 bytes decoded\n";
+    check("refuses output beyond its cap",
+          capped.result == -1 && capped.data_null && capped.errors.find(too_long) != std::string::npos,
+          describe(capped));
 }
 
 void check_partial_and_empty() {
@@ -211,7 +241,7 @@ void check_partial_and_empty() {
                   std::memcmp(half.samples.data(), whole.samples.data(), half.samples.size() * sizeof(double)) == 0;
     check("a file cut among its samples decodes up to the cut", prefix, describe(half));
 
-    write_text("empty.wav", empty_wav());
+    write_text("empty.wav", wav(44100, 0));
     decoded empty = decode(in_work("empty.wav"));
     check("a stream without samples gives success and no block",
           empty.result == 0 && empty.data_null && empty.size == 0 && empty.channels == 1, describe(empty));
