@@ -9,6 +9,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/mathematics.h>
+#include <libavutil/mem.h>
 #include <libswresample/swresample.h>
 }
 
@@ -287,6 +288,7 @@ int decode_audio_file_bounded(const char* path_text, double** data, int* size, i
     *size = 0;
     const std::string path = path_text ? path_text : "";
     max_bytes = std::min(max_bytes, max_decoded_bytes);
+    av_max_alloc(max_ffmpeg_allocation);
 
     // Opened here, by the file protocol alone, so that the name is never taken
     // for an address or a device.

@@ -6,6 +6,7 @@
 #include "game-kit/sound3d/avformat_bounded.h"
 #include "native_check.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -190,6 +191,23 @@ std::string wav(std::uint32_t rate, std::uint32_t frames) {
     return out;
 }
 
+// A 72-byte WAV whose header announces a text chunk of a gigabyte.
+std::string wav_with_huge_chunk() {
+    std::string out = wav(32000, 0).substr(0, 36);
+    out += "LIST";
+    out += std::string("\xf0\xff\xff\x7f", 4);
+    out += "INFOISFT";
+    out += std::string("\x00\x00\x00\x40", 4);
+    out += std::string(16, 'x');
+    return out;
+}
+
+long peak_rss_kb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
 void check_refusals() {
     write_text("notes.ogg", "These are not sounds, only words in a file named like one.\n");
     copy_prefix("stereo.flac", "cut.flac", 30);
@@ -222,6 +240,15 @@ void check_refusals() {
         check(std::string("refuses ") + c.name + " with its message",
               got.result == -1 && got.data_null && got.errors.find(c.message) != std::string::npos, describe(got));
     }
+
+    write_text("chunk.wav", wav_with_huge_chunk());
+    long before = peak_rss_kb();
+    decoded chunk = decode(in_work("chunk.wav"));
+    long added_mb = (peak_rss_kb() - before) / 1024;
+    check("a header announcing a gigabyte is refused without taking one",
+          chunk.result == -1 && added_mb < 256 &&
+              chunk.errors.find("Could not open file '" + in_work("chunk.wav") + "'\n") != std::string::npos,
+          describe(chunk) + "; peak memory grew by " + std::to_string(added_mb) + " MB");
 
     // 22050 frames of doubles are 176400 bytes.
     decoded capped = decode(in_work("mono.wav"), 100000);
