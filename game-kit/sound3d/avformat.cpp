@@ -359,7 +359,8 @@ int decode_audio_file_bounded(const char* path_text, double** data, int* size, i
     step s = step::go_on;
     bool decoder_failed = false;
     while (s == step::go_on && av_read_frame(format.get(), packet.get()) >= 0) {
-        if (packet->stream_index != stream->index) {
+        // An empty packet would tell the decoder the stream has ended.
+        if (packet->stream_index != stream->index || packet->size == 0) {
             av_packet_unref(packet.get());
             continue;
         }
