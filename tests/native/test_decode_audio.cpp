@@ -9,12 +9,14 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -272,6 +274,26 @@ void check_partial_and_empty() {
     decoded empty = decode(in_work("empty.wav"));
     check("a stream without samples gives success and no block",
           empty.result == 0 && empty.data_null && empty.size == 0 && empty.channels == 1, describe(empty));
+
+    // Stereo at 48 kHz, then mono at 32 kHz, in one stream: the resampler is
+    // drained and made anew where the frames change.
+    const std::string bare = " -c:a libmp3lame -write_xing 0 -id3v2_version 0";
+    make_with_ffmpeg(tone + ":s=48000:d=0.5'" + bare, "stereo48.mp3");
+    make_with_ffmpeg(tone + ":s=32000:d=0.5' -ac 1" + bare, "mono32.mp3");
+    {
+        std::ofstream out(in_work("changing.mp3"), std::ios::binary);
+        for (const char* part : {"stereo48.mp3", "mono32.mp3"}) {
+            std::ifstream in(in_work(part), std::ios::binary);
+            out << in.rdbuf();
+        }
+    }
+    decoded first = decode(in_work("stereo48.mp3")), second = decode(in_work("mono32.mp3"));
+    decoded changing = decode(in_work("changing.mp3"));
+    long parts = long(first.size) + second.size, one_mp3_frame = 1152 * 44100 / 32000;
+    check("a stream changing rate and channels keeps both parts",
+          changing.result == 0 && changing.channels == 2 && first.size > 0 && second.size > 0 &&
+              std::labs(changing.size - parts) < one_mp3_frame,
+          describe(changing) + "; the parts alone give " + std::to_string(parts) + " frames");
 
     // Names are file names, never addresses: this one would read mono.wav
     // through FFmpeg's cache protocol.
