@@ -65,8 +65,9 @@ struct owned_layout {
 // further files or addresses named inside it, are refused.
 int refuse_nested_open(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) { return AVERROR(EPERM); }
 
-// The output block: interleaved doubles, grown in place (large blocks are
-// mapped, so realloc moves no data and untouched capacity costs no memory).
+// The output block: interleaved doubles, reserved once from the stream's
+// duration or grown geometrically. Reserving too much is cheap: the pages of a
+// large block that are never written take address space, not memory.
 class sample_block {
   public:
     sample_block() = default;
