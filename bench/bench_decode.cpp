@@ -31,6 +31,14 @@ double peak_rss() {
     return double(usage.ru_maxrss) * 1024;
 }
 
+// User and system time used so far by this process or by its finished children.
+double cpu_seconds(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 int run(const std::string& command) { return std::system(command.c_str()); }
 
 const int rounds = 3;
@@ -55,21 +63,25 @@ int main() {
     }
     const std::string cli = "ffmpeg -nostdin -v error -i '" + file + "' -f f64le -ac 2 -ar 44100 - > /dev/null";
 
-    double best_cli = 1e9, best_ours = 1e9, memory_added = 0, block_bytes = 0;
+    double best_cli = 1e9, best_ours = 1e9, cpu_cli = 1e9, cpu_ours = 1e9, memory_added = 0, block_bytes = 0;
     for (int r = 0; r < rounds; ++r) {
+        double cpu = cpu_seconds(RUSAGE_CHILDREN);
         auto start = clock_type::now();
         if (run(cli) != 0) {
             std::puts("bench_decode: the ffmpeg program could not decode the file");
             return 1;
         }
         best_cli = std::min(best_cli, seconds_since(start));
+        cpu_cli = std::min(cpu_cli, cpu_seconds(RUSAGE_CHILDREN) - cpu);
 
         double before = peak_rss();
         double* data = nullptr;
         int size = 0, channels = 0;
+        cpu = cpu_seconds(RUSAGE_SELF);
         start = clock_type::now();
         int result = decode_audio_file(file.c_str(), &data, &size, &channels);
         best_ours = std::min(best_ours, seconds_since(start));
+        cpu_ours = std::min(cpu_ours, cpu_seconds(RUSAGE_SELF) - cpu);
         if (result != 0) {
             std::puts("bench_decode: decode_audio_file failed");
             return 1;
@@ -87,6 +99,9 @@ int main() {
     std::printf("decode %d s of stereo Opus: decode_audio_file %.3f s, ffmpeg program %.3f s, ratio %.2f (goal <= "
                 "1.0)\n",
                 seconds, best_ours, best_cli, best_ours / best_cli);
+    // Steadier than wall time on a busy machine.
+    std::printf("processor time (user + system): decode_audio_file %.3f s, ffmpeg program %.3f s, ratio %.2f\n",
+                cpu_ours, cpu_cli, cpu_ours / cpu_cli);
     std::printf("peak memory added %.1f MB for a %.1f MB block: %.3fx (goal <= 1.1)\n", memory_added / mb,
                 block_bytes / mb, memory_added / block_bytes);
     return 0;
