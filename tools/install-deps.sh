@@ -11,7 +11,8 @@ libopenal-dev libspeechd-dev libespeak-ng-dev"
 
 TEST_PACKAGES="xvfb xdotool xclip x11-utils libgl1-mesa-dri
 pulseaudio pulseaudio-utils sox libsox-fmt-all ffmpeg makehrtf
-speech-dispatcher speech-dispatcher-espeak-ng fonts-dejavu-core"
+speech-dispatcher speech-dispatcher-espeak-ng fonts-dejavu-core
+clang-14 libfuzzer-14-dev"
 
 case "$1" in
   --test) WANTED="$BUILD_PACKAGES $TEST_PACKAGES" ;;

@@ -1,122 +1,391 @@
-// avformat.cpp: a WAV-only stand-in for the FFmpeg decoder (16-bit PCM or
-// float, mono or stereo, 44100 Hz), so that the 3D sounds build and run.
+// avformat.cpp: whole-file audio decoding with FFmpeg, for the 3D sounds.
 #include "avformat.h"
+#include "avformat_bounded.h"
 
 #include "../file_checks.h"
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/mathematics.h>
+#include <libavutil/mem.h>
+#include <libswresample/swresample.h>
+}
+
 #include <algorithm>
-#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
+#include <memory>
 #include <string>
-#include <vector>
 
 namespace {
-constexpr std::uint32_t wanted_rate = 44100;
+constexpr int output_rate = 44100;
 
-std::uint32_t le32(const unsigned char* p) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
-}
-std::uint16_t le16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+struct io_closer {
+    void operator()(AVIOContext* p) const { avio_closep(&p); }
+};
+struct format_closer {
+    void operator()(AVFormatContext* p) const { avformat_close_input(&p); }
+};
+struct codec_freer {
+    void operator()(AVCodecContext* p) const { avcodec_free_context(&p); }
+};
+struct resampler_freer {
+    void operator()(SwrContext* p) const { swr_free(&p); }
+};
+struct frame_freer {
+    void operator()(AVFrame* p) const { av_frame_free(&p); }
+};
+struct packet_freer {
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+using io_ptr = std::unique_ptr<AVIOContext, io_closer>;
+using format_ptr = std::unique_ptr<AVFormatContext, format_closer>;
+using codec_ptr = std::unique_ptr<AVCodecContext, codec_freer>;
+using resampler_ptr = std::unique_ptr<SwrContext, resampler_freer>;
+using frame_ptr = std::unique_ptr<AVFrame, frame_freer>;
+using packet_ptr = std::unique_ptr<AVPacket, packet_freer>;
 
-struct wav_format {
-    std::uint16_t tag = 0;
-    std::uint16_t channels = 0;
-    std::uint32_t rate = 0;
-    std::uint16_t bits = 0;
+// A channel layout owning its channel map, if it has one.
+struct owned_layout {
+    AVChannelLayout layout{};
+    owned_layout() = default;
+    owned_layout(const owned_layout&) = delete;
+    owned_layout& operator=(const owned_layout&) = delete;
+    ~owned_layout() { av_channel_layout_uninit(&layout); }
+    bool assign(const AVChannelLayout& from) {
+        av_channel_layout_uninit(&layout);
+        return av_channel_layout_copy(&layout, &from) == 0;
+    }
 };
 
-int fail(const char* message, const char* path) {
-    std::fprintf(stderr, message, path);
-    return -1;
+// A file is one stream of sound: playlists and the like, which would open
+// further files or addresses named inside it, are refused.
+int refuse_nested_open(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) { return AVERROR(EPERM); }
+
+// The output block: interleaved doubles, reserved once from the stream's
+// duration or grown geometrically. Reserving too much is cheap: the pages of a
+// large block that are never written take address space, not memory.
+class sample_block {
+  public:
+    sample_block() = default;
+    sample_block(const sample_block&) = delete;
+    sample_block& operator=(const sample_block&) = delete;
+    ~sample_block() { std::free(samples); }
+
+    // Room for `needed` frames in all; false when memory runs out.
+    bool make_room(std::size_t needed, std::size_t channels, std::size_t max_frames) {
+        if (needed <= capacity)
+            return true;
+        std::size_t wanted = std::min(std::max(needed, capacity + capacity / 2), max_frames);
+        return resize(wanted, channels) || resize(needed, channels);
+    }
+    // The whole length known in advance: one allocation. Failing is harmless.
+    void reserve(std::size_t frames, std::size_t channels) {
+        if (frames > capacity)
+            resize(frames, channels);
+    }
+    double* end(std::size_t channels) { return samples + frames * channels; }
+    // Hands the block over, cut to its length; null when empty.
+    double* release(std::size_t channels) {
+        if (frames == 0) {
+            std::free(samples);
+        } else if (frames < capacity) {
+            resize(frames, channels);
+        }
+        double* out = frames ? samples : nullptr;
+        samples = nullptr;
+        capacity = 0;
+        return out;
+    }
+
+    std::size_t frames = 0;
+
+  private:
+    bool resize(std::size_t new_capacity, std::size_t channels) {
+        void* grown = std::realloc(samples, new_capacity * channels * sizeof(double));
+        if (!grown)
+            return false;
+        samples = static_cast<double*>(grown);
+        capacity = new_capacity;
+        return true;
+    }
+
+    double* samples = nullptr;
+    std::size_t capacity = 0;
+};
+
+enum class step { go_on, stop, fail };
+
+// One decode: the chosen stream's frames through the resampler into the block.
+// The resampler is made for the stream's parameters and made anew, after
+// draining, when the frames bring others (a rate or layout change mid-file).
+class decode_run {
+  public:
+    decode_run(const std::string& path, std::size_t max_bytes, std::size_t estimated_frames)
+        : path(path), max_bytes(max_bytes), estimated_frames(estimated_frames) {}
+
+    // The resampler for the decoder's announced parameters, when it has them.
+    bool prepare(const AVCodecContext& codec) {
+        if (codec.ch_layout.nb_channels <= 0 || codec.sample_rate <= 0 || codec.sample_fmt == AV_SAMPLE_FMT_NONE)
+            return true; // the first frame tells
+        if (!start_resampler(codec.ch_layout, codec.sample_rate, codec.sample_fmt)) {
+            std::fprintf(stderr, "Resampler has not been properly initialized\n");
+            return false;
+        }
+        return true;
+    }
+
+    step take(const AVFrame& frame) {
+        if (frame.nb_samples <= 0)
+            return step::go_on;
+        if (!resampler || source_rate != frame.sample_rate || source_format != frame.format ||
+            av_channel_layout_compare(&source_layout.layout, &frame.ch_layout) != 0) {
+            step s = drain();
+            if (s != step::go_on)
+                return s;
+            if (!start_resampler(frame.ch_layout, frame.sample_rate, frame.format)) {
+                if (converted_any)
+                    return step::stop; // like a conversion error: what came before stays
+                std::fprintf(stderr, "Resampler has not been properly initialized\n");
+                return step::fail;
+            }
+        }
+        converted_any = true;
+        return convert(const_cast<const std::uint8_t**>(frame.extended_data), frame.nb_samples);
+    }
+
+    // What the resampler still holds, after the last frame.
+    step drain() {
+        if (!resampler)
+            return step::go_on;
+        for (;;) {
+            std::size_t before = block.frames;
+            step s = convert(nullptr, 0);
+            if (s != step::go_on || block.frames == before)
+                return s;
+        }
+    }
+
+    int channels() const { return output_channels ? output_channels : 1; }
+    std::size_t frames() const { return block.frames; }
+    double* release() { return block.release(std::size_t(channels())); }
+
+  private:
+    // Up to two channels are kept as they are; more are mixed down to stereo.
+    bool choose_output(const AVChannelLayout& source) {
+        if (source.nb_channels > 2) {
+            AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+            if (!output_layout.assign(stereo))
+                return false;
+        } else if (!output_layout.assign(source)) {
+            return false;
+        }
+        output_channels = output_layout.layout.nb_channels;
+        max_frames = max_bytes / (sizeof(double) * std::size_t(output_channels));
+        block.reserve(std::min(estimated_frames, max_frames), std::size_t(output_channels));
+        return true;
+    }
+
+    bool start_resampler(const AVChannelLayout& source, int rate, int format) {
+        resampler.reset();
+        if (source.nb_channels <= 0 || rate <= 0 || rate > max_source_rate || format < 0 || format >= AV_SAMPLE_FMT_NB)
+            return false;
+        // An unlabelled layout is taken as the usual one for its channel count.
+        owned_layout labelled;
+        if (source.order == AV_CHANNEL_ORDER_UNSPEC)
+            av_channel_layout_default(&labelled.layout, source.nb_channels);
+        else if (!labelled.assign(source))
+            return false;
+        if (!output_channels && !choose_output(labelled.layout))
+            return false;
+        SwrContext* raw = nullptr;
+        if (swr_alloc_set_opts2(&raw, &output_layout.layout, AV_SAMPLE_FMT_DBL, output_rate, &labelled.layout,
+                                AVSampleFormat(format), rate, 0, nullptr) < 0)
+            return false;
+        resampler_ptr made(raw);
+        if (swr_init(made.get()) < 0 || !swr_is_initialized(made.get()))
+            return false;
+        if (!source_layout.assign(source))
+            return false;
+        source_rate = rate;
+        source_format = format;
+        resampler = std::move(made);
+        return true;
+    }
+
+    // Converts `count` input frames (none: drains) straight into the block,
+    // sized first for the most the resampler can give back.
+    step convert(const std::uint8_t** in, int count) {
+        int most = swr_get_out_samples(resampler.get(), count);
+        if (most < 0)
+            return step::stop;
+        if (most == 0)
+            return step::go_on; // nothing held, nothing given
+        if (block.frames + std::size_t(most) > max_frames) {
+            std::fprintf(stderr, "Audio of file '%s' is too long: over %zu bytes decoded\n", path.c_str(), max_bytes);
+            return step::fail;
+        }
+        const std::size_t ch = std::size_t(output_channels);
+        if (!block.make_room(block.frames + std::size_t(most), ch, max_frames)) {
+            std::fprintf(stderr, "Out of memory decoding file '%s'\n", path.c_str());
+            return step::fail;
+        }
+        std::uint8_t* out = reinterpret_cast<std::uint8_t*>(block.end(ch));
+        int got = swr_convert(resampler.get(), &out, most, in, count);
+        if (got < 0)
+            return step::stop;
+        block.frames += std::size_t(got);
+        return step::go_on;
+    }
+
+    const std::string& path;
+    const std::size_t max_bytes;
+    const std::size_t estimated_frames;
+    std::size_t max_frames = 0;
+    int output_channels = 0;
+    owned_layout output_layout;
+    owned_layout source_layout; // as the frames give it, before labelling
+    int source_rate = 0;
+    int source_format = AV_SAMPLE_FMT_NONE;
+    resampler_ptr resampler;
+    bool converted_any = false;
+    sample_block block;
+};
+
+// The output's length from the stream's duration, with a margin (for many
+// formats the duration is an estimate); 0 when unknown.
+std::size_t estimate_frames(const AVFormatContext& format, const AVStream& stream) {
+    double seconds = 0;
+    if (stream.duration != AV_NOPTS_VALUE && stream.duration > 0)
+        seconds = double(stream.duration) * av_q2d(stream.time_base);
+    else if (format.duration != AV_NOPTS_VALUE && format.duration > 0)
+        seconds = double(format.duration) / AV_TIME_BASE;
+    if (!(seconds > 0) || seconds > 1e7)
+        return 0;
+    return std::size_t(seconds * output_rate * 1.01) + 4096;
 }
 
-double sample_at(const wav_format& f, const unsigned char* p) {
-    if (f.tag == 1)
-        return static_cast<std::int16_t>(le16(p)) / 32768.0;
-    if (f.bits == 32) {
-        std::uint32_t bits = le32(p);
-        float v;
-        std::memcpy(&v, &bits, sizeof v);
-        return v;
+// Every frame the decoder has ready.
+step receive_frames(AVCodecContext* codec, AVFrame* frame, decode_run& run) {
+    for (;;) {
+        int r = avcodec_receive_frame(codec, frame);
+        if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
+            return step::go_on;
+        if (r < 0)
+            return step::stop;
+        step s = run.take(*frame);
+        av_frame_unref(frame);
+        if (s != step::go_on)
+            return s;
     }
-    std::uint64_t bits = le32(p) | std::uint64_t(le32(p + 4)) << 32;
-    double v;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
 }
 } // namespace
 
-int decode_audio_file(const char* path, double** data, int* size, int* channels) {
+int decode_audio_file_bounded(const char* path_text, double** data, int* size, int* channels, std::size_t max_bytes) {
     *data = nullptr;
     *size = 0;
-    if (!path || !is_regular_file(path))
-        return fail("Could not open file '%s'\n", path ? path : "");
-    std::ifstream in(path, std::ios::binary);
-    unsigned char riff[12];
-    if (!in.read(reinterpret_cast<char*>(riff), 12) || std::memcmp(riff, "RIFF", 4) != 0 ||
-        std::memcmp(riff + 8, "WAVE", 4) != 0)
-        return fail("Could not open file '%s'\n", path);
-    wav_format f;
-    bool have_format = false;
-    for (;;) {
-        unsigned char head[8];
-        if (!in.read(reinterpret_cast<char*>(head), 8))
-            return fail("Could not retrieve audio stream from file '%s'\n", path);
-        const std::uint32_t length = le32(head + 4);
-        if (std::memcmp(head, "fmt ", 4) == 0) {
-            unsigned char fmt[40] = {};
-            if (length < 16 || !in.read(reinterpret_cast<char*>(fmt), std::min<std::uint32_t>(length, 40)))
-                return fail("Could not retrieve stream info from file '%s'\n", path);
-            f.tag = le16(fmt);
-            f.channels = le16(fmt + 2);
-            f.rate = le32(fmt + 4);
-            f.bits = le16(fmt + 14);
-            if (f.tag == 0xFFFE && length >= 26)
-                f.tag = le16(fmt + 24); // the sub-format's first two bytes
-            in.seekg(length - std::min<std::uint32_t>(length, 40) + (length & 1), std::ios::cur);
-            have_format = true;
-            continue;
-        }
-        if (std::memcmp(head, "data", 4) != 0) {
-            in.seekg(std::streamoff(length) + (length & 1), std::ios::cur);
-            continue;
-        }
-        const bool pcm16 = f.tag == 1 && f.bits == 16;
-        const bool floats = f.tag == 3 && (f.bits == 32 || f.bits == 64);
-        if (!have_format || !(pcm16 || floats) || f.channels < 1 || f.channels > 2 || f.rate != wanted_rate)
-            return fail("Could not retrieve audio stream from file '%s'\n", path);
-        const std::uint32_t frame_bytes = f.channels * f.bits / 8u;
-        std::uint64_t frames = length / frame_bytes;
-        if (frames * f.channels > std::uint64_t(INT_MAX) / sizeof(double))
-            frames = std::uint64_t(INT_MAX) / sizeof(double) / f.channels;
-        std::vector<unsigned char> raw;
-        std::vector<double> out;
-        const std::size_t chunk_frames = 65536;
-        while (frames > 0) {
-            const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(frames, chunk_frames));
-            raw.resize(n * frame_bytes);
-            in.read(reinterpret_cast<char*>(raw.data()), static_cast<std::streamsize>(raw.size()));
-            const std::size_t got = static_cast<std::size_t>(in.gcount()) / frame_bytes;
-            for (std::size_t i = 0; i < got * f.channels; ++i)
-                out.push_back(sample_at(f, raw.data() + i * (f.bits / 8u)));
-            if (got < n)
-                break; // a truncated file gives what it holds
-            frames -= n;
-        }
-        *channels = f.channels;
-        if (out.empty())
-            return 0;
-        *data = static_cast<double*>(std::malloc(out.size() * sizeof(double)));
-        if (!*data) {
-            std::fputs("Error allocating the frame\n", stderr);
-            return -1;
-        }
-        std::memcpy(*data, out.data(), out.size() * sizeof(double));
-        *size = static_cast<int>(out.size() / f.channels);
-        return 0;
+    const std::string path = path_text ? path_text : "";
+    max_bytes = std::min(max_bytes, max_decoded_bytes);
+    av_max_alloc(max_ffmpeg_allocation);
+
+    // Opened here, by the file protocol alone, so that the name is never taken
+    // for an address or a device.
+    io_ptr io;
+    format_ptr format;
+    if (is_regular_file(path)) {
+        AVIOContext* raw_io = nullptr;
+        if (avio_open2(&raw_io, ("file:" + path).c_str(), AVIO_FLAG_READ, nullptr, nullptr) >= 0)
+            io.reset(raw_io);
     }
+    if (io) {
+        AVFormatContext* raw = avformat_alloc_context();
+        if (raw) {
+            raw->pb = io.get();
+            raw->io_open = refuse_nested_open;
+            if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) >= 0) // frees raw on failure
+                format.reset(raw);
+        }
+    }
+    if (!format) {
+        std::fprintf(stderr, "Could not open file '%s'\n", path.c_str());
+        return -1;
+    }
+    if (avformat_find_stream_info(format.get(), nullptr) < 0) {
+        std::fprintf(stderr, "Could not retrieve stream info from file '%s'\n", path.c_str());
+        return -1;
+    }
+
+    AVStream* stream = nullptr;
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        AVStream* s = format->streams[i];
+        if (!stream && s->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+            stream = s;
+        else
+            s->discard = AVDISCARD_ALL; // the demuxer may then skip them
+    }
+    if (!stream) {
+        std::fprintf(stderr, "Could not retrieve audio stream from file '%s'\n", path.c_str());
+        return -1;
+    }
+
+    const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
+    codec_ptr codec(decoder ? avcodec_alloc_context3(decoder) : nullptr);
+    bool opened = codec && avcodec_parameters_to_context(codec.get(), stream->codecpar) >= 0;
+    if (opened) {
+        codec->pkt_timebase = stream->time_base;
+        opened = avcodec_open2(codec.get(), decoder, nullptr) >= 0;
+    }
+    if (!opened) {
+        std::fprintf(stderr, "Failed to open decoder for stream #%u in file '%s'\n", unsigned(stream->index),
+                     path.c_str());
+        return -1;
+    }
+
+    decode_run run(path, max_bytes, estimate_frames(*format, *stream));
+    if (!run.prepare(*codec))
+        return -1;
+
+    frame_ptr frame(av_frame_alloc());
+    packet_ptr packet(av_packet_alloc());
+    if (!frame || !packet) {
+        std::fprintf(stderr, "Error allocating the frame\n");
+        return -1;
+    }
+
+    // A read error ends the file like its end; a decode error ends it too,
+    // keeping what came before.
+    step s = step::go_on;
+    bool decoder_failed = false;
+    while (s == step::go_on && av_read_frame(format.get(), packet.get()) >= 0) {
+        // An empty packet would tell the decoder the stream has ended.
+        if (packet->stream_index != stream->index || packet->size == 0) {
+            av_packet_unref(packet.get());
+            continue;
+        }
+        int sent = avcodec_send_packet(codec.get(), packet.get());
+        av_packet_unref(packet.get());
+        if (sent < 0) {
+            decoder_failed = true;
+            break;
+        }
+        s = receive_frames(codec.get(), frame.get(), run);
+    }
+    if (s == step::go_on && !decoder_failed && avcodec_send_packet(codec.get(), nullptr) >= 0)
+        s = receive_frames(codec.get(), frame.get(), run); // the frames the decoder holds back
+    if (s != step::fail)
+        s = run.drain();
+    if (s == step::fail)
+        return -1;
+
+    *size = int(run.frames());
+    *channels = run.channels();
+    *data = run.release();
+    return 0;
+}
+
+int decode_audio_file(const char* path, double** data, int* size, int* channels) {
+    return decode_audio_file_bounded(path, data, size, channels, max_decoded_bytes);
 }

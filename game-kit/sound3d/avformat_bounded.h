@@ -1,0 +1,23 @@
+// avformat_bounded.h: the bounds decode_audio_file works within, and the same
+// decoder with a smaller output cap (the fuzzer must stay under its memory limit).
+#pragma once
+
+#include <climits>
+#include <cstddef>
+
+// The largest sample block returned: one OpenAL buffer, whose byte size is an int.
+constexpr std::size_t max_decoded_bytes = INT_MAX;
+
+// The highest source rate resampled. Higher rates would make the resampler build
+// filter banks of gigabytes.
+constexpr int max_source_rate = 768000;
+
+// The largest single allocation FFmpeg may make (av_max_alloc, process-wide:
+// only this decoder uses FFmpeg). Headers announce chunk sizes FFmpeg trusts:
+// a 72-byte WAV would otherwise have it allocate and clear a gigabyte. Sound
+// files need far less (the biggest are cover pictures and resampler filters).
+constexpr std::size_t max_ffmpeg_allocation = std::size_t(64) << 20;
+
+// decode_audio_file refusing (-1, with a message) output beyond max_bytes
+// (itself at most max_decoded_bytes).
+int decode_audio_file_bounded(const char* path, double** data, int* size, int* channels, std::size_t max_bytes);

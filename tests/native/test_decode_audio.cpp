@@ -1,0 +1,320 @@
+// test_decode_audio: decode_audio_file on files made here by the ffmpeg
+// program, against that program's own decoding of them to 44100 Hz doubles
+// (the same decoders and resampler defaults, so the samples must be identical
+// to the bit); and the files it must refuse, each with its message.
+#include "game-kit/sound3d/avformat.h"
+#include "game-kit/sound3d/avformat_bounded.h"
+#include "native_check.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+fs::path work_dir;
+
+std::string quoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+std::string in_work(const std::string& name) { return (work_dir / name).string(); }
+
+bool make_with_ffmpeg(const std::string& inputs_and_options, const std::string& file) {
+    std::string command = "ffmpeg -nostdin -v error -y " + inputs_and_options + " " + quoted(in_work(file));
+    return std::system(command.c_str()) == 0;
+}
+
+// The ffmpeg program's decoding: 44100 Hz interleaved doubles, `channels` channels.
+std::vector<double> reference(const std::string& file, int channels) {
+    std::string command = "ffmpeg -nostdin -v error -i " + quoted(in_work(file)) + " -f f64le -ac " +
+                          std::to_string(channels) + " -ar 44100 -";
+    std::vector<double> samples;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return samples;
+    std::vector<char> bytes;
+    char chunk[65536];
+    std::size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0)
+        bytes.insert(bytes.end(), chunk, chunk + n);
+    pclose(pipe);
+    samples.resize(bytes.size() / sizeof(double));
+    std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(double));
+    return samples;
+}
+
+struct decoded {
+    int result = -2;
+    std::vector<double> samples;
+    int size = -1;
+    int channels = -1;
+    bool data_null = false;
+    std::string errors; // what was written to standard error
+};
+
+// Through decode_audio_file, or with max_bytes through the bounded form.
+decoded decode(const std::string& path, std::size_t max_bytes = 0) {
+    decoded d;
+    std::string errors_file = in_work("stderr.txt");
+    std::fflush(stderr);
+    int saved = dup(2);
+    FILE* sink = std::fopen(errors_file.c_str(), "w");
+    dup2(fileno(sink), 2);
+    double* data = reinterpret_cast<double*>(&d); // anything not null: must be overwritten
+    d.result = max_bytes ? decode_audio_file_bounded(path.c_str(), &data, &d.size, &d.channels, max_bytes)
+                         : decode_audio_file(path.c_str(), &data, &d.size, &d.channels);
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    std::fclose(sink);
+    std::ifstream in(errors_file);
+    d.errors.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    d.data_null = data == nullptr;
+    if (d.result == 0 && data && d.size > 0 && d.channels > 0)
+        d.samples.assign(data, data + std::size_t(d.size) * std::size_t(d.channels));
+    if (d.result == 0)
+        std::free(data);
+    return d;
+}
+
+std::string describe(const decoded& d) {
+    return "result " + std::to_string(d.result) + ", " + std::to_string(d.size) + " frames, " +
+           std::to_string(d.channels) + " channels, stderr: " + d.errors;
+}
+
+// The first frame at which two blocks differ, or "equal".
+std::string first_difference(const std::vector<double>& got, const std::vector<double>& want, int channels) {
+    std::size_t n = std::min(got.size(), want.size());
+    for (std::size_t i = 0; i < n; ++i)
+        if (std::memcmp(&got[i], &want[i], sizeof(double)) != 0)
+            return "first difference at frame " + std::to_string(i / std::size_t(channels)) + ": " +
+                   std::to_string(got[i]) + " against " + std::to_string(want[i]);
+    if (got.size() != want.size())
+        return std::to_string(got.size()) + " samples against " + std::to_string(want.size());
+    return "equal";
+}
+
+const std::string tone = "-f lavfi -i aevalsrc='0.5*sin(440*2*PI*t)|0.4*sin(660*2*PI*t)";
+const std::string six = "-f lavfi -i aevalsrc='0.3*sin(300*2*PI*t)|0.3*sin(400*2*PI*t)|0.3*sin(500*2*PI*t)|"
+                        "0.3*sin(600*2*PI*t)|0.3*sin(700*2*PI*t)|0.3*sin(800*2*PI*t)";
+const std::string picture = "-f lavfi -i color=c=red:s=16x16";
+
+void check_against_ffmpeg() {
+    make_with_ffmpeg(picture + " -frames:v 1", "cover.jpg");
+    struct {
+        const char* name;
+        const char* file;
+        std::string make;
+        int channels; // the decoder's, and what the ffmpeg program is asked for
+    } cases[] = {
+        {"mono 44.1 kHz WAV", "mono.wav", tone + ":s=44100:d=0.5' -ac 1 -c:a pcm_s16le -bitexact", 1},
+        {"mono 8 kHz WAV (rate raised a lot)", "low.wav", tone + ":s=8000:d=0.3' -ac 1 -c:a pcm_s16le", 1},
+        {"stereo 48 kHz FLAC", "stereo.flac", tone + ":s=48000:d=0.5' -c:a flac", 2},
+        {"22.05 kHz Vorbis", "low.ogg", tone + ":s=22050:d=0.5' -c:a libvorbis", 2},
+        {"Opus", "tone.opus", tone + ":s=48000:d=0.5' -c:a libopus -b:a 64k", 2},
+        {"MP3", "tone.mp3", tone + ":s=32000:d=0.5' -c:a libmp3lame", 2},
+        {"MP3 with a cover picture", "cover.mp3",
+         "-i " + quoted(in_work("cover.jpg")) + " " + tone +
+             ":s=44100:d=0.5' -map 0:v -map 1:a -c:v copy -disposition:v:0 attached_pic -c:a libmp3lame",
+         2},
+        {"a video stream before the audio", "video.mkv",
+         "-f lavfi -i testsrc=s=32x32:r=10:d=0.5 " + tone + ":s=48000:d=0.5' -map 0:v -map 1:a -c:v mjpeg -c:a aac", 2},
+        {"6 channels mixed down to stereo", "six.wav", six + ":s=48000:d=0.5:c=5.1' -c:a pcm_s16le", 6},
+    };
+    for (const auto& c : cases) {
+        std::string name = std::string("decodes ") + c.name;
+        if (!make_with_ffmpeg(c.make, c.file)) {
+            check(name, false, "ffmpeg could not make the file");
+            continue;
+        }
+        int out_channels = c.channels > 2 ? 2 : c.channels;
+        std::vector<double> want = reference(c.file, out_channels);
+        decoded got = decode(in_work(c.file));
+        bool ok = got.result == 0 && got.channels == out_channels && !want.empty() &&
+                  std::size_t(got.size) * std::size_t(out_channels) == want.size() &&
+                  got.samples.size() == want.size() &&
+                  std::memcmp(got.samples.data(), want.data(), want.size() * sizeof(double)) == 0;
+        check(name, ok,
+              describe(got) + "; ffmpeg gives " + std::to_string(want.size() / std::size_t(out_channels)) +
+                  " frames; " + first_difference(got.samples, want, out_channels));
+    }
+}
+
+void write_text(const std::string& file, const std::string& text) {
+    std::ofstream out(in_work(file), std::ios::binary);
+    out << text;
+}
+
+void copy_prefix(const std::string& from, const std::string& to, std::size_t bytes) {
+    std::ifstream in(in_work(from), std::ios::binary);
+    std::vector<char> buffer(bytes);
+    in.read(buffer.data(), std::streamsize(bytes));
+    std::ofstream out(in_work(to), std::ios::binary);
+    out.write(buffer.data(), in.gcount());
+}
+
+// A 16-bit mono WAV at `rate` holding `frames` frames of a square wave.
+std::string wav(std::uint32_t rate, std::uint32_t frames) {
+    std::string out;
+    auto put = [&out](std::uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out += char((v >> (8 * i)) & 0xff);
+    };
+    out += "RIFF";
+    put(36 + frames * 2, 4);
+    out += "WAVEfmt ";
+    put(16, 4);
+    put(1, 2); // PCM
+    put(1, 2); // mono
+    put(rate, 4);
+    put(rate * 2, 4);
+    put(2, 2);
+    put(16, 2);
+    out += "data";
+    put(frames * 2, 4);
+    for (std::uint32_t i = 0; i < frames; ++i)
+        put(i % 64 < 32 ? 8000 : 0x10000 - 8000, 2);
+    return out;
+}
+
+// A 72-byte WAV whose header announces a text chunk of a gigabyte.
+std::string wav_with_huge_chunk() {
+    std::string out = wav(32000, 0).substr(0, 36);
+    out += "LIST";
+    out += std::string("\xf0\xff\xff\x7f", 4);
+    out += "INFOISFT";
+    out += std::string("\x00\x00\x00\x40", 4);
+    out += std::string(16, 'x');
+    return out;
+}
+
+long peak_rss_kb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+void check_refusals() {
+    write_text("notes.ogg", "These are not sounds, only words in a file named like one.\n");
+    copy_prefix("stereo.flac", "cut.flac", 30);
+    fs::create_directory(work_dir / "folder.wav");
+    // A playlist would make the decoder open the file it names.
+    write_text("list.m3u8", "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\nmono.wav\n#EXT-X-ENDLIST\n");
+    make_with_ffmpeg("-i " + quoted(in_work("cover.jpg")), "picture.png");
+    // For this rate the resampler would spend seconds and a gigabyte on its filter.
+    write_text("fast.wav", wav(200000000, 20000));
+
+    struct {
+        const char* name;
+        std::string path;
+        std::string message;
+    } cases[] = {
+        {"a missing file", in_work("missing.wav"), "Could not open file '" + in_work("missing.wav") + "'\n"},
+        {"a text file named .ogg", in_work("notes.ogg"), "Could not open file '" + in_work("notes.ogg") + "'\n"},
+        {"a file cut inside its header", in_work("cut.flac"), "Could not open file '" + in_work("cut.flac") + "'\n"},
+        {"a folder", in_work("folder.wav"), "Could not open file '" + in_work("folder.wav") + "'\n"},
+        {"a device", "/dev/zero", "Could not open file '/dev/zero'\n"},
+        {"an empty name", "", "Could not open file ''\n"},
+        {"a playlist naming another file", in_work("list.m3u8"),
+         "Could not open file '" + in_work("list.m3u8") + "'\n"},
+        {"a picture", in_work("picture.png"),
+         "Could not retrieve audio stream from file '" + in_work("picture.png") + "'\n"},
+        {"a rate of 200 MHz", in_work("fast.wav"), "Resampler has not been properly initialized\n"},
+    };
+    for (const auto& c : cases) {
+        decoded got = decode(c.path);
+        check(std::string("refuses ") + c.name + " with its message",
+              got.result == -1 && got.data_null && got.errors.find(c.message) != std::string::npos, describe(got));
+    }
+
+    write_text("chunk.wav", wav_with_huge_chunk());
+    long before = peak_rss_kb();
+    decoded chunk = decode(in_work("chunk.wav"));
+    long added_mb = (peak_rss_kb() - before) / 1024;
+    check("a header announcing a gigabyte is refused without taking one",
+          chunk.result == -1 && added_mb < 256 &&
+              chunk.errors.find("Could not open file '" + in_work("chunk.wav") + "'\n") != std::string::npos,
+          describe(chunk) + "; peak memory grew by " + std::to_string(added_mb) + " MB");
+
+    // 22050 frames of doubles are 176400 bytes.
+    decoded capped = decode(in_work("mono.wav"), 100000);
+    std::string too_long = "Audio of file '" + in_work("mono.wav") + "' is too long: over 100000 bytes decoded\n";
+    check("refuses output beyond its cap",
+          capped.result == -1 && capped.data_null && capped.errors.find(too_long) != std::string::npos,
+          describe(capped));
+}
+
+void check_partial_and_empty() {
+    // Cut in the middle of its samples (after its 44-byte header): everything
+    // before the cut is kept.
+    decoded whole = decode(in_work("mono.wav"));
+    copy_prefix("mono.wav", "half.wav", 44 + 2 * 11025);
+    decoded half = decode(in_work("half.wav"));
+    bool prefix = half.result == 0 && half.size == 11025 && whole.samples.size() >= half.samples.size() &&
+                  std::memcmp(half.samples.data(), whole.samples.data(), half.samples.size() * sizeof(double)) == 0;
+    check("a file cut among its samples decodes up to the cut", prefix, describe(half));
+
+    write_text("empty.wav", wav(44100, 0));
+    decoded empty = decode(in_work("empty.wav"));
+    check("a stream without samples gives success and no block",
+          empty.result == 0 && empty.data_null && empty.size == 0 && empty.channels == 1, describe(empty));
+
+    // Stereo at 48 kHz, then mono at 32 kHz, in one stream: the resampler is
+    // drained and made anew where the frames change.
+    const std::string bare = " -c:a libmp3lame -write_xing 0 -id3v2_version 0";
+    make_with_ffmpeg(tone + ":s=48000:d=0.5'" + bare, "stereo48.mp3");
+    make_with_ffmpeg(tone + ":s=32000:d=0.5' -ac 1" + bare, "mono32.mp3");
+    {
+        std::ofstream out(in_work("changing.mp3"), std::ios::binary);
+        for (const char* part : {"stereo48.mp3", "mono32.mp3"}) {
+            std::ifstream in(in_work(part), std::ios::binary);
+            out << in.rdbuf();
+        }
+    }
+    decoded first = decode(in_work("stereo48.mp3")), second = decode(in_work("mono32.mp3"));
+    decoded changing = decode(in_work("changing.mp3"));
+    long parts = long(first.size) + second.size, one_mp3_frame = 1152 * 44100 / 32000;
+    check("a stream changing rate and channels keeps both parts",
+          changing.result == 0 && changing.channels == 2 && first.size > 0 && second.size > 0 &&
+              std::labs(changing.size - parts) < one_mp3_frame,
+          describe(changing) + "; the parts alone give " + std::to_string(parts) + " frames");
+
+    // Names are file names, never addresses: this one would read mono.wav
+    // through FFmpeg's cache protocol.
+    fs::copy_file(work_dir / "low.wav", work_dir / "cache:mono.wav");
+    fs::path here = fs::current_path();
+    fs::current_path(work_dir);
+    decoded named = decode("cache:mono.wav");
+    fs::current_path(here);
+    check("a name with a colon is the file of that name", named.result == 0 && named.size < whole.size,
+          describe(named));
+}
+} // namespace
+
+int main() {
+    std::random_device random;
+    work_dir = fs::temp_directory_path() / ("test_decode_audio." + std::to_string(random()));
+    fs::create_directories(work_dir);
+    check_against_ffmpeg();
+    check_refusals();
+    check_partial_and_empty();
+    std::error_code ec;
+    fs::remove_all(work_dir, ec);
+    return finish_checks();
+}
