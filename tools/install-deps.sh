@@ -9,7 +9,7 @@ libluajit-5.1-dev luajit lua-socket lua-sec lua-filesystem lua-dkjson
 libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
 libopenal-dev libspeechd-dev libespeak-ng-dev"
 
-TEST_PACKAGES="xvfb xdotool xclip x11-utils libgl1-mesa-dri
+TEST_PACKAGES="xvfb xdotool xclip x11-utils libgl1-mesa-dri openssl
 pulseaudio pulseaudio-utils sox libsox-fmt-all ffmpeg makehrtf
 speech-dispatcher speech-dispatcher-espeak-ng fonts-dejavu-core"
 

@@ -11,6 +11,7 @@ import http.server
 import os
 import shutil
 import socket
+import ssl
 import subprocess
 import tempfile
 import threading
@@ -28,7 +29,7 @@ class HouseServer:
     """Serves `body` (bytes) with `status` at every path. mode "hang" accepts
     and never answers; "normal" answers."""
 
-    def __init__(self):
+    def __init__(self, certificate=None):
         self.body = b"[]"
         self.status = 200
         self.mode = "normal"
@@ -57,7 +58,13 @@ class HouseServer:
         self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
         self.httpd.daemon_threads = True
         self.port = self.httpd.server_address[1]
-        self.url = "http://127.0.0.1:%d/creepstead.json" % self.port
+        scheme = "http"
+        if certificate:
+            context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            context.load_cert_chain(*certificate)
+            self.httpd.socket = context.wrap_socket(self.httpd.socket, server_side=True)
+            scheme = "https"
+        self.url = "%s://127.0.0.1:%d/creepstead.json" % (scheme, self.port)
         self._thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
 
     def __enter__(self):
@@ -78,6 +85,16 @@ def closed_port_url():
     port = s.getsockname()[1]
     s.close()
     return "http://127.0.0.1:%d/creepstead.json" % port
+
+
+def certificate(folder, names):
+    """A self-signed certificate for names ("IP:127.0.0.1", "DNS:localhost"),
+    made with openssl; returns (certificate file, key file)."""
+    cert, key = os.path.join(folder, "cert.pem"), os.path.join(folder, "key.pem")
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key,
+                    "-out", cert, "-days", "2", "-subj", "/CN=kivtest",
+                    "-addext", "subjectAltName=" + ",".join(names)], check=True, capture_output=True)
+    return cert, key
 
 
 def game_folder(build_dir, programs=("kiv-run",)):

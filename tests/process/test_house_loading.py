@@ -10,7 +10,7 @@ import sys
 import time
 
 from enginerun import Cases, build_dir, kivtest, write_script
-from frontend import HouseServer, cache_file, closed_port_url, data_folder
+from frontend import HouseServer, cache_file, certificate, closed_port_url, data_folder
 
 cases = Cases()
 kiv_run = os.path.join(build_dir(), "kiv-run")
@@ -174,5 +174,32 @@ with kivtest.Session() as s, HouseServer() as server:
     house, log, out = start(s, "ftp://127.0.0.1/creepstead.json")
     cases.check("an address of another scheme is logged as a failed download",
                 "Error in downloading house info unsupported address ftp://127.0.0.1/creepstead.json!\n" in log, log)
+
+# https: the certificate's chain and the name it carries are both checked.
+with kivtest.Session() as s:
+    nowhere = closed_port_url()
+    for what, names, trusted, works in [
+        ("a trusted certificate for the address", ["IP:127.0.0.1"], True, True),
+        ("an untrusted certificate", ["IP:127.0.0.1"], False, False),
+        ("a trusted certificate for another host", ["DNS:elsewhere.example", "IP:10.9.9.9"], True, False),
+    ]:
+        cert_dir = os.path.join(s.dir, "tls-%d" % len(names + [what]))
+        os.makedirs(cert_dir, exist_ok=True)
+        cert = certificate(cert_dir, names)
+        with HouseServer(cert) as server:
+            server.body = json.dumps(SERVED).encode()
+            write_cache(s, json.dumps(SAVED))
+            script = write_script(s, "probe.lua", PROBE)
+            env = {"SSL_CERT_FILE": cert[0]} if trusted else {"SSL_CERT_FILE": os.path.join(s.dir, "none.pem")}
+            rc, out, err = s.run([kiv_run, script, "--house-url=" + server.url], timeout=60, extra_env=env)
+            log = s.errors_log() or ""
+            house = json.loads(out.splitlines()[0]) if rc == 0 and out else None
+            if works:
+                cases.eq("https, %s: the server's house" % what, house, SERVED)
+                cases.eq("https, %s: nothing logged" % what, log, "")
+            else:
+                cases.eq("https, %s: the saved copy stays in use" % what, house, SAVED)
+                cases.check("https, %s: the refused download is logged" % what,
+                            log.startswith("Error in downloading house info ") and log.count("\n") == 1, log)
 
 sys.exit(cases.finish())
