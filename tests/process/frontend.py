@@ -165,6 +165,16 @@ class Player:
         """A key held long enough for a polling loop to see it."""
         self.xdo("keydown", key, "sleep", str(seconds), "keyup", key)
 
+    def skip_logo(self, prompt=MAIN_PROMPT, timeout=60):
+        """Holds Space until the main menu speaks: the logo reads the keyboard
+        only once the house has loaded. True when the menu came."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline and self.proc.poll() is None:
+            self.hold("space")
+            if self.hear(prompt, timeout=0.5):
+                return True
+        return False
+
     def keys(self, *names):
         self.xdo("key", "--delay", "60", *names)
 
@@ -179,6 +189,8 @@ class Player:
             for i in range(self.heard, len(said)):
                 if said[i] == text:
                     self.heard = i + 1
+                    # A menu speaks before it listens: give it a moment.
+                    time.sleep(0.25)
                     return True
             if self.proc.poll() is not None:
                 return False
