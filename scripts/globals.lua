@@ -216,8 +216,8 @@ require("house_catalogue").load()
 function display_file(filename)
   fileContents = {}
   kb = kiv.keyboard()
-  local f = io.open(filename, "r")
-  if f == nil then
+  local f = lfs.attributes(filename, "mode") == "file" and io.open(filename, "r")
+  if not f then
     show_message({ "The file " .. filename .. " is missing. Information unavailable." })
     return
   end

@@ -40,4 +40,30 @@ for mode, installed in (("installed", "abcde"), ("none", "")):
         cases.check(mode + ": no script error", "ERR:" not in log, log)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
+# A mini-game that cannot be loaded, or has no entry function, ends the start
+# expression with one ERR line.
+BROKEN = [
+    ("a game that is not installed", "absent", None),
+    ("a game without its entry function", "quiet", "x = 1"),
+    ("a game whose file does not compile", "garbled", "function ("),
+]
+for what, name, text in BROKEN:
+    folder = game_folder(build_dir())
+    try:
+        if text is not None:
+            with open(os.path.join(folder, "extras", name), "w") as f:
+                f.write(text)
+        with kivtest.Session() as s:
+            script = os.path.join(s.dir, "broken.lua")
+            with open(script, "w") as f:
+                f.write('kiv.game_window("broken", false) require("requires") run_game("%s") print("went on")' % name)
+            rc, out, err = s.run([os.path.join(folder, "kiv-run"), script, "--house-url=" + closed_port_url()],
+                                 cwd=folder)
+            log = s.errors_log(folder) or ""
+        errors = [l for l in log.splitlines() if l.startswith("ERR: ")]
+        cases.check(what + ": one ERR line naming the game", len(errors) == 1 and name in errors[0], log)
+        cases.check(what + ": the script ends there, status 0", rc == 0 and "went on" not in out, out)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
 sys.exit(cases.finish())
