@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The whole game from a private copy of build/game with real keys: the logo
 skipped with Space, the main menu, Single game play, a room, a test mini-game
-installed in extras, Play, then back out and Escape."""
+installed in extras, Play, back out to the main menu, Read instructions, and
+exit."""
 
 import json
 import os
@@ -18,6 +19,9 @@ try:
     sound_file(os.path.join(folder, "sounds", "hall.wav"))
     write_minigame(folder, "echo hunt", 'sr:speak_any("echo hunt is playing")\n'
                    'local f = io.open("played.txt", "a") f:write("played\\n") f:close()\nreturn 3')
+    README_LINES = ["How to play.", "Walk with the arrow keys."]
+    with open(os.path.join(folder, "README"), "w") as f:
+        f.write(README_LINES[0] + "\n\n" + README_LINES[1] + "\n")
     house = [{"name": "hall", "sound": "sounds/hall.wav", "games": ["echo hunt"]}]
     with kivtest.Session() as s, HouseServer() as server:
         server.body = json.dumps(house).encode()
@@ -48,7 +52,17 @@ try:
             if step("back at the rooms", p.hear(ROOM_PROMPT)):
                 p.keys("Escape")
             if step("back at the main menu", p.hear(MAIN_PROMPT) and p.hear("Single game play")):
-                p.keys("Escape")
+                p.keys("Down", "Down", "Down")
+            if step("Read instructions", p.hear("Read instructions")):
+                p.keys("Return")
+            if step("the README, its first line", p.hear(README_LINES[0])):
+                p.hold("Down")
+            if step("the README, its second line (the blank one skipped)", p.hear(README_LINES[1])):
+                p.hold("Return")
+            if step("the main menu again, on its first item", p.hear(MAIN_PROMPT) and p.hear("Single game play")):
+                p.keys("End")
+            if step("exit is the last item", p.hear("exit")):
+                p.keys("Return")
         rc, out, err, log = p.finish()
         for name, ok in steps:
             cases.check(name, ok, "heard: %r" % p.texts()[-8:])
