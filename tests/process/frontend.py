@@ -165,12 +165,12 @@ class Player:
         """A key held long enough for a polling loop to see it."""
         self.xdo("keydown", key, "sleep", str(seconds), "keyup", key)
 
-    def skip_logo(self, prompt=MAIN_PROMPT, timeout=60):
-        """Holds Space until the main menu speaks: the logo reads the keyboard
+    def skip_logo(self, key="space", prompt=MAIN_PROMPT, timeout=60):
+        """Holds key until the main menu speaks: the logo reads the keyboard
         only once the house has loaded. True when the menu came."""
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline and self.proc.poll() is None:
-            self.hold("space")
+            self.hold(key)
             if self.hear(prompt, timeout=0.5):
                 return True
         return False
