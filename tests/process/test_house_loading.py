@@ -177,7 +177,7 @@ with kivtest.Session() as s, HouseServer() as server:
 
 # https: the certificate's chain and the name it carries are both checked.
 with kivtest.Session() as s:
-    nowhere = closed_port_url()
+    s.env.pop("SSL_CERT_FILE", None)
     for what, names, trusted, works in [
         ("a trusted certificate for the address", ["IP:127.0.0.1"], True, True),
         ("an untrusted certificate", ["IP:127.0.0.1"], False, False),
@@ -190,7 +190,9 @@ with kivtest.Session() as s:
             server.body = json.dumps(SERVED).encode()
             write_cache(s, json.dumps(SAVED))
             script = write_script(s, "probe.lua", PROBE)
-            env = {"SSL_CERT_FILE": cert[0]} if trusted else {"SSL_CERT_FILE": os.path.join(s.dir, "none.pem")}
+            # Untrusted: checked against the system's authorities, which do not
+            # know a certificate made here.
+            env = {"SSL_CERT_FILE": cert[0]} if trusted else {}
             rc, out, err = s.run([kiv_run, script, "--house-url=" + server.url], timeout=60, extra_env=env)
             log = s.errors_log() or ""
             house = json.loads(out.splitlines()[0]) if rc == 0 and out else None
@@ -200,6 +202,7 @@ with kivtest.Session() as s:
             else:
                 cases.eq("https, %s: the saved copy stays in use" % what, house, SAVED)
                 cases.check("https, %s: the refused download is logged" % what,
-                            log.startswith("Error in downloading house info ") and log.count("\n") == 1, log)
+                            log.startswith("Error in downloading house info ") and log.count("\n") == 1
+                            and "CA locations" not in log, log)
 
 sys.exit(cases.finish())
