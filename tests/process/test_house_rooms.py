@@ -16,6 +16,8 @@ SOME = "There are some games from this room you don't have. You can download the
 NONE = "You have no games from this room. You can download them by pressing enter here!"
 BACK = "Back to room selection"
 STORE = "http://127.0.0.1:1/product/"
+LESSON_PROMPT = ("Use your arrow keys to navigate the menu, and enter to play the sound. Pressing space while "
+                 "the sound is playing will stop it.")
 
 HOUSE = [{"name": "half room", "sound": "sounds/half.wav", "games": ["lamp", "missing one"]},
          {"name": "full room", "sound": "sounds/full.wav", "games": ["owl", "bell"]},
@@ -85,6 +87,12 @@ try:
             if at("bell: its options", OPTIONS_PROMPT, "Play"):
                 p.keys("Return")
             if at("bell plays", "bell is playing", OPTIONS_PROMPT, "Play"):
+                p.keys("Down")
+            if at("bell: learn sounds", "learn sounds"):
+                p.keys("Return")
+            if at("bell's sound lesson", LESSON_PROMPT):
+                p.keys("Escape")
+            if at("back at bell's options", OPTIONS_PROMPT, "Play"):
                 p.keys("Escape")
             if at("back at full room's games", GAMES_PROMPT, "owl"):
                 p.keys("Escape")

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The start module in build/game: each of Space, Enter and Escape ends the
 logo and shows the main menu from its first item; Escape and "exit" in the
-main menu end the program with status 0."""
+main menu end the program with status 0; without a key the logo plays to
+its end."""
 
 import os
 import sys
@@ -23,4 +24,11 @@ with kivtest.Session() as s:
         cases.check(name + ": the main menu on its first item", reached and first, repr(p.texts()[-4:]))
         cases.check(name + ": the program ends with 0", rc == 0, err[-1000:])
         cases.check(name + ": no script error", "ERR:" not in log, log)
+    # Without a key the logo plays to its end (23 timer ticks), then the menu.
+    p = Player(s, [game, "--house-url=" + closed_port_url()], s.work, "Creepstead")
+    reached = p.focus() and p.hear(MAIN_PROMPT, timeout=60)
+    if reached:
+        p.keys("Escape")
+    rc, out, err, log = p.finish()
+    cases.check("no key: the main menu after the whole logo", reached and rc == 0 and "ERR:" not in log, log)
 sys.exit(cases.finish())
