@@ -2,6 +2,7 @@
 #include "menu_helper.h"
 
 #include "allegro_stuff/sound.h"
+#include "deployment.h"
 #include "game_window.h"
 #include "host_paths.h"
 #include "soundplayer.h"
@@ -12,9 +13,6 @@
 #include <memory>
 
 namespace {
-// A setting of the deployment, with the house info and store addresses.
-constexpr char patronage_page_address[] = "https://www.vktgames.example/patron";
-
 constexpr char prompt[] = "Use your arrow keys to navigate the menu, and enter to select.";
 constexpr char instructions_item[] = "View instructions";
 constexpr char learn_item[] = "Learn game sounds.";

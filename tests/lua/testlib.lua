@@ -155,6 +155,17 @@ function t.keys_later(delay, names)
   t.later(delay, "xdotool key --delay 60 " .. names)
 end
 
+-- Keys held one after another, `delay` seconds from now: for loops that poll
+-- key_pressed, which miss a tap whose press and release come between polls.
+-- Names may be combinations ("shift+c").
+function t.hold_keys_later(delay, names)
+  local steps = {}
+  for name in names:gmatch("%S+") do
+    steps[#steps + 1] = string.format("keydown %s sleep 0.12 keyup %s sleep 0.12", name, name)
+  end
+  t.later(delay, "xdotool " .. table.concat(steps, " "))
+end
+
 -- Lets Allegro's event thread deliver what X has sent.
 function t.settle(seconds)
   kiv.rest(seconds or 0.15)

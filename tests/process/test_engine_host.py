@@ -5,6 +5,7 @@ import os
 import sys
 
 from enginerun import Cases, build_dir, kivtest, write_script
+from frontend import Player, closed_port_url
 
 cases = Cases()
 kiv_run = os.path.join(build_dir(), "kiv-run")
@@ -74,14 +75,16 @@ with kivtest.Session() as s:
     cases.eq("shutdown after a window, objects and an error", rc, 0)
     cases.check("the late error is logged", (s.errors_log() or "").endswith(":7: late\n"), s.errors_log())
 
-    # The deliverable runs its start expression from the staged folder.
+    # The deliverable runs its start expression from the staged folder: the
+    # start module, left with Space on the logo and Escape on the main menu.
     game = os.path.join(build_dir(), "game")
-    rc, out, err = s.run([game])
-    log = s.errors_log()
+    p = Player(s, [game, "--house-url=" + closed_port_url()], s.work, "Creepstead")
+    if p.focus():
+        if p.skip_logo():
+            p.keys("Escape")
+    rc, out, err, log = p.finish()
     cases.eq("game exits with 0", rc, 0)
-    cases.check("game logs nothing but script errors", log is not None and
-                all(l.startswith("ERR: ") or l.startswith("\t") or l.startswith("no ")
-                    or l == "" for l in log.split("\n")), repr(log))
+    cases.check("game logs no script error", "ERR: " not in log, repr(log))
 
     rc, out, err = s.run([kiv_run])
     cases.check("kiv-run without a script says how to use it", rc == 2 and "usage" in err, err)

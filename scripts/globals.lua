@@ -1,0 +1,236 @@
+-- globals: the script library the front end shares with the mini-games. Its
+-- functions work on plain globals that the calling script provides (sr, kb,
+-- move_timer, pool, x, y, ...); those names are the library's interface.
+
+-- The menu sounds below take the name "select": keep the standard function.
+local count_of = select
+local keys = kiv.keys
+
+select = kiv.sound()
+select:load("sounds/menu_select.opus")
+move = kiv.sound()
+move:load("sounds/menu_move.opus")
+
+-- ---- arrow_movement -------------------------------------------------------
+
+local function step_right()
+  if x >= max_x then
+    move_timer:reset()
+    if prev_x ~= x then pool:play_2d(right, x, y, 0, x + 2, y, false) end
+    prev_x = x
+  else
+    prev_x = x
+    x = x + 1
+    moved = true
+  end
+end
+
+local function step_left()
+  if x <= 1 then
+    move_timer:reset()
+    if prev_x ~= x then pool:play_2d(left, x, y, 0, x - 2, y, false) end
+    prev_x = x
+  else
+    prev_x = x
+    x = x - 1
+    moved = true
+  end
+end
+
+local function step_up()
+  if y >= max_y then
+    move_timer:reset()
+    if prev_y ~= y then pool:play_stationary(up, false) end
+    prev_y = y
+  else
+    prev_y = y
+    y = y + 1
+    moved = true
+  end
+end
+
+local function step_down()
+  if y <= 1 then
+    move_timer:reset()
+    if prev_y ~= y then pool:play_stationary(down, false) end
+    prev_y = y
+  else
+    prev_y = y
+    y = y - 1
+    moved = true
+  end
+end
+
+-- A diagonal takes one axis per call, alternating.
+local function diagonal(horizontal, vertical)
+  if next_diagonal == "x" then
+    horizontal()
+  elseif next_diagonal == "y" then
+    vertical()
+  end
+  next_diagonal = next_diagonal == "x" and "y" or "x"
+end
+
+local function straight(step, next_axis)
+  next_diagonal = next_axis
+  step()
+end
+
+-- Tried in this order; the first whose keys are all held moves.
+local directions = {
+  { { keys.KEY_RIGHT, keys.KEY_UP }, function() diagonal(step_right, step_up) end },
+  { { keys.KEY_LEFT, keys.KEY_UP }, function() diagonal(step_left, step_up) end },
+  { { keys.KEY_RIGHT, keys.KEY_DOWN }, function() diagonal(step_right, step_down) end },
+  { { keys.KEY_LEFT, keys.KEY_DOWN }, function() diagonal(step_left, step_down) end },
+  { { keys.KEY_RIGHT }, function() straight(step_right, "y") end },
+  { { keys.KEY_LEFT }, function() straight(step_left, "y") end },
+  { { keys.KEY_UP }, function() straight(step_up, "x") end },
+  { { keys.KEY_DOWN }, function() straight(step_down, "x") end },
+}
+
+local function held(codes)
+  for _, code in ipairs(codes) do
+    if not kb:key_down(code) then return false end
+  end
+  return true
+end
+
+function arrow_movement(...)
+  local n = count_of("#", ...)
+  edges = { ... }
+  if n == 4 then
+    up, right, down, left = edges[1], edges[2], edges[3], edges[4]
+  elseif n == 3 then
+    up, right, down, left = edges[1], edges[2], edges[3], edges[2]
+  elseif n == 2 then
+    up, right, down, left = edges[1], edges[2], edges[1], edges[2]
+  elseif n == 1 then
+    up, right, down, left = edges[1], edges[1], edges[1], edges[1]
+  elseif n == 0 then
+    up, right, down, left = "", "", "", ""
+  else
+    kiv.log("Error in arrow_movement -- wrong number of parameters -- got " .. n .. ", expected 0-4!\n")
+  end
+  if move_timer.count == 0 then return end
+  for _, direction in ipairs(directions) do
+    if held(direction[1]) then
+      direction[2]()
+      return
+    end
+  end
+end
+
+-- ---- format_time ----------------------------------------------------------
+
+function format_time(t)
+  -- Whole minutes by division: a loop of subtractions would run for ever on
+  -- a huge value.
+  local minutes = 0
+  if math.floor(t / 60) > 0 then
+    minutes = math.floor(t / 60)
+    t = t - 60 * minutes
+  end
+  local phrase = ""
+  if minutes == 1 then
+    phrase = "1 minute"
+  elseif minutes > 1 then
+    phrase = minutes .. " minutes"
+  end
+  if minutes >= 1 and t >= 1 then phrase = phrase .. " and " end
+  if t == 1 then
+    phrase = phrase .. "1 second"
+  elseif t > 1 then
+    phrase = phrase .. t .. " seconds"
+  end
+  if phrase == "" then phrase = "0 seconds" end
+  return phrase
+end
+
+-- ---- show_message ---------------------------------------------------------
+
+-- Speech spells the maker's name; the clipboard gets the text as written.
+local function spelled(line)
+  return (tostring(line):gsub("VKT", "V K T"))
+end
+
+local function copy_text(text, said)
+  if kiv.copy_to_clipboard(text) then
+    sr:speak_any(said)
+  else
+    sr:speak_any("Copying to the clipboard failed.")
+    kiv.log("Copying to the clipboard  failed!\n")
+  end
+end
+
+function show_message(message, copy)
+  local prompt = "Use up and down arrows to navigate, or space to read the whole message. "
+  if copy ~= nil then
+    prompt = prompt .. "Press the letter c to copy the whole message to the clipboard, or shift+c for the current line. "
+  end
+  prompt = prompt .. "Press enter to continue."
+  local lines = #message
+  local current = 1
+  sr:speak_any_interrupt(prompt)
+  if lines > 0 then sr:speak_any_interrupt(spelled(message[current])) end
+  repeat
+    if kb:key_pressed(keys.KEY_SPACE) and lines > 0 then
+      local all = {}
+      for i = 1, lines do all[i] = tostring(message[i]) end
+      sr:speak_any_interrupt(spelled(table.concat(all, " ")))
+    end
+    if kb:key_pressed(keys.KEY_DOWN) and lines > 0 then
+      current = current < lines and current + 1 or 1
+      sr:speak_any_interrupt(spelled(message[current]))
+    end
+    if kb:key_pressed(keys.KEY_UP) and lines > 0 then
+      current = current > 1 and current - 1 or lines
+      sr:speak_any_interrupt(spelled(message[current]))
+    end
+    if kb:key_pressed(keys.KEY_C) then
+      local shift = kb:key_pressed(keys.KEY_LSHIFT) or kb:key_pressed(keys.KEY_RSHIFT)
+      if copy == nil then
+        sr:speak_any("Nothing to copy.")
+      elseif shift then
+        local line = tostring(message[current] or "")
+        copy_text(line, spelled(line) .. " coppied to clipboard!")
+      else
+        copy_text(table.concat(copy, " "), "Score coppied to clipboard!")
+      end
+    end
+    if kb:key_pressed(keys.KEY_U) then
+      local address = tostring(message[current] or ""):match("http[%p%w]+")
+      if address == nil then
+        sr:speak_any("No URL on current line. Nothing to copy.")
+      else
+        copy_text(address, "The URL " .. address .. " has been copied to the clipboard.")
+      end
+    end
+    kiv.rest(0.005)
+  until kb:key_pressed(keys.KEY_ENTER) or kb:key_pressed(keys.KEY_ESCAPE)
+end
+
+-- ---- the house and the shared values ----------------------------------------
+
+require("house_catalogue").load()
+
+function display_file(filename)
+  fileContents = {}
+  kb = kiv.keyboard()
+  local f = lfs.attributes(filename, "mode") == "file" and io.open(filename, "r")
+  if not f then
+    show_message({ "The file " .. filename .. " is missing. Information unavailable." })
+    return
+  end
+  for line in f:lines() do
+    if line ~= "" then fileContents[#fileContents + 1] = line end
+  end
+  f:close()
+  if #fileContents == 0 then
+    show_message({ "The file " .. filename .. " is empty. Information unavailable." })
+  else
+    show_message(fileContents)
+  end
+end
+
+next_diagonal = "x"
+buy_url = require("house_catalogue").store_page_address()

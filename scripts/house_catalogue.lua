@@ -1,0 +1,263 @@
+-- house_catalogue: the house description, from the built-in default, the saved
+-- copy in the user data folder and the game-info server, in that order of
+-- strength; whatever wins is saved again. Sets default_house and house.
+local deployment = require("deployment")
+local socket = require("socket")
+
+local M = {}
+
+-- Bounds on what a saved or downloaded description may hold, so that a bad
+-- document can neither stall the start nor flood memory, menus or speech.
+local request_timeout = 5 -- seconds per network operation
+local request_deadline = 10 -- seconds for the whole download
+local max_document_bytes = 32 * 1024 * 1024
+local max_rooms = 1000
+local max_games_per_room = 1000
+local max_text_bytes = 1024
+
+local function built_in_house()
+  return {
+    { name = "porch", sound = "sounds/walk_on_porch.opus", games = { "moth_parade" } },
+    { name = "back yard", sound = "sounds/walk_in_backyard.opus", games = { "lantern_sprint" } },
+    { name = "celler", sound = "sounds/walk_into_celler.opus", games = { "crypt_breakout" } },
+  }
+end
+
+-- "--NAME=VALUE" on the command line overrides a built-in address for one run.
+local function command_line_value(name, default)
+  local prefix = "--" .. name .. "="
+  local value = default
+  for _, a in ipairs(kiv.arg) do
+    if a:sub(1, #prefix) == prefix then value = a:sub(#prefix + 1) end
+  end
+  return value
+end
+
+function M.house_info_address()
+  return command_line_value("house-url", deployment.house_info_address)
+end
+
+function M.store_page_address()
+  return command_line_value("store-url", deployment.store_page_address)
+end
+
+-- ---- checking a decoded document --------------------------------------------
+
+local function is_array(v, limit)
+  if type(v) ~= "table" then return false end
+  local mt = getmetatable(v)
+  if mt and mt.__jsontype == "object" then return false end
+  local n = 0
+  for k in pairs(v) do
+    n = n + 1
+    if type(k) ~= "number" or n > limit then return false end
+  end
+  return n == #v
+end
+
+local function short_text(v)
+  return type(v) == "string" and #v <= max_text_bytes
+end
+
+-- A game identifier names a file in extras and a folder in sounds: nothing
+-- that could reach outside them.
+local function safe_identifier(id)
+  return short_text(id) and id ~= "" and not id:find("[/\\%z]") and not id:find("..", 1, true)
+end
+
+-- nil for a usable house, else what is wrong with it.
+local function house_problem(doc)
+  if not is_array(doc, max_rooms) then
+    return "not a list of at most " .. max_rooms .. " rooms"
+  end
+  for i, room in ipairs(doc) do
+    if type(room) ~= "table" then return "room " .. i .. " is not an object" end
+    if not short_text(room.name) then return "room " .. i .. " has no name text" end
+    if not short_text(room.sound) then return "room " .. i .. " has no sound file name" end
+    if not is_array(room.games, max_games_per_room) then return "room " .. i .. " has no list of games" end
+    for j, id in ipairs(room.games) do
+      if not safe_identifier(id) then return "game " .. j .. " of room " .. i .. " is not a usable identifier" end
+    end
+  end
+  return nil
+end
+
+-- The decoded house, or nil and the reason.
+local function decode_house(text)
+  local ok, value, _, message = pcall(json.decode, text, 1, nil)
+  if not ok then return nil, tostring(value) end
+  if message then return nil, tostring(message) end
+  local problem = house_problem(value)
+  if problem then return nil, problem end
+  return value
+end
+
+-- ---- the saved copy ---------------------------------------------------------
+
+local function cache_path()
+  return kiv.get_data_path("VKT Solutions", "Creepstead") .. "house.json"
+end
+
+-- The file's text; nil when there is none; nil and a reason when it is unusable.
+local function read_saved(path)
+  local mode = lfs.attributes(path, "mode")
+  if mode == nil then return nil end
+  if mode ~= "file" then return nil, "not a regular file" end
+  local f = io.open(path, "rb")
+  if f == nil then return nil end
+  local size = f:seek("end")
+  if size == nil or size > max_document_bytes then
+    f:close()
+    return nil, "larger than " .. max_document_bytes .. " bytes"
+  end
+  f:seek("set")
+  local text = f:read("*a")
+  f:close()
+  if text == nil then return nil, "could not be read" end
+  return text
+end
+
+-- Creates every missing folder of path (which ends with a separator).
+local function make_folders(path)
+  for position in path:gmatch("()[/\\]") do
+    local prefix = path:sub(1, position - 1)
+    if prefix ~= "" and not prefix:match("^%a:$") and lfs.attributes(prefix, "mode") == nil then
+      lfs.mkdir(prefix)
+    end
+  end
+end
+
+-- Written beside the old copy and renamed over it, so that a failed write
+-- never destroys the copy that is there.
+local function save(path, text)
+  make_folders(path:match("^(.*[/\\])") or "")
+  local temporary = path .. ".tmp"
+  local f = io.open(temporary, "wb")
+  if f == nil then return false end
+  local written = f:write(text)
+  local closed = f:close()
+  if not (written and closed and os.rename(temporary, path)) then
+    os.remove(temporary)
+    return false
+  end
+  return true
+end
+
+-- ---- the game-info server ---------------------------------------------------
+
+-- True when the server's certificate names host (subjectAltName; a wildcard
+-- stands for one leading label).
+local function certificate_names(certificate, host)
+  local extensions = certificate and certificate:extensions()
+  local alt = extensions and extensions["2.5.29.17"]
+  if not alt then return false end
+  host = host:lower()
+  for _, ip in ipairs(alt.iPAddress or {}) do
+    if ip == host then return true end
+  end
+  for _, name in ipairs(alt.dNSName or {}) do
+    name = name:lower()
+    if name == host then return true end
+    local suffix = name:match("^%*(%..+%..+)$")
+    if suffix and host:match("^[^.]+(%..+)$") == suffix then return true end
+  end
+  return false
+end
+
+-- LuaSec checks the certificate's chain but not whom it names: its
+-- connections are made here and the name checked after the handshake.
+local function tls_connections(https)
+  local make = https.tcp({
+    verify = "peer",
+    -- OpenSSL's SSL_CERT_FILE names another bundle, as for other programs.
+    cafile = os.getenv("SSL_CERT_FILE") or deployment.certificate_authorities,
+  })
+  return function()
+    local connection = make()
+    local connect = connection.connect
+    function connection:connect(host, port)
+      connect(self, host, port)
+      if not certificate_names(self.sock:getpeercertificate(), host) then
+        self.sock:close()
+        return nil, "the server's certificate is not for " .. host
+      end
+      return 1
+    end
+    return connection
+  end
+end
+
+local function download(address)
+  local scheme = (address:match("^(%a[%w+.-]*):") or ""):lower()
+  local request = { url = address }
+  local https
+  if scheme == "https" then
+    local found, module = pcall(require, "ssl.https")
+    if not found then return nil, "https needs LuaSec (ssl.https), which is not installed" end
+    https = module
+    request.create = tls_connections(https)
+  elseif scheme ~= "http" then
+    return nil, "unsupported address " .. address
+  end
+
+  local chunks, size, started = {}, 0, socket.gettime()
+  function request.sink(chunk)
+    if chunk then
+      size = size + #chunk
+      if size > max_document_bytes then return nil, "larger than " .. max_document_bytes .. " bytes" end
+      if socket.gettime() - started > request_deadline then return nil, "timeout" end
+      chunks[#chunks + 1] = chunk
+    end
+    return 1
+  end
+  -- The clients read their time-outs from their modules; put them back after.
+  local old_http, old_https = http.TIMEOUT, https and https.TIMEOUT
+  http.TIMEOUT = request_timeout
+  if https then https.TIMEOUT = request_timeout end
+  local done, ok, err = pcall(http.request, request)
+  http.TIMEOUT = old_http
+  if https then https.TIMEOUT = old_https end
+  if not done then return nil, tostring(ok) end
+  if not ok then return nil, tostring(err) end
+  return table.concat(chunks)
+end
+
+-- ---- loading ----------------------------------------------------------------
+
+function M.load()
+  default_house = built_in_house()
+  local path = cache_path()
+
+  local saved, unreadable = read_saved(path)
+  if saved then
+    local decoded, err = decode_house(saved)
+    if decoded then
+      default_house = decoded
+    else
+      kiv.log("Error reading saved house file! " .. err .. "\n")
+    end
+  elseif unreadable then
+    kiv.log("Error reading saved house file! " .. unreadable .. "\n")
+  end
+
+  local address = M.house_info_address()
+  if address == deployment.house_info_address and deployment.house_info_is_placeholder then
+    kiv.log("No game-info server in this build: " .. address .. " is a placeholder that fails at once.\n")
+  end
+  local body, err = download(address)
+  if body == nil then
+    kiv.log("Error in downloading house info " .. err .. "!\n")
+  else
+    local decoded, problem = decode_house(body)
+    if decoded then
+      default_house = decoded
+    else
+      kiv.log("Error reading new house file! " .. problem .. "\n")
+    end
+  end
+
+  house = default_house
+  if not save(path, json.encode(house, {})) then kiv.log("Could not write house file!\n") end
+end
+
+return M

@@ -1,0 +1,214 @@
+-- The script library the front end shares with the mini-games: show_message,
+-- format_time, arrow_movement and display_file, loaded as the game loads it.
+local t = require("testlib")
+local speech = require("speechlib")
+
+local title = "kiv script library test"
+t.ok(kiv.game_window(title, true), "window opened")
+t.window(title)
+require("requires")
+sr = kiv.screen_reader()
+local dir = os.getenv("KIV_TEST_DIR")
+
+t.case("the shared values", function()
+  t.eq(next_diagonal, "x", "next_diagonal")
+  t.ok(type(buy_url) == "string" and buy_url ~= "", "buy_url")
+  t.ok(select ~= nil and move ~= nil and type(select) ~= "function", "the menu sounds")
+  t.ok(rawequal(house, default_house), "house")
+end)
+
+-- ---- show_message -----------------------------------------------------------
+
+local prompt = "Use up and down arrows to navigate, or space to read the whole message. "
+local copy_sentence = "Press the letter c to copy the whole message to the clipboard, or shift+c for the current line. "
+local enter = "Press enter to continue."
+
+local function shown(message, copy, keys)
+  kb = kiv.keyboard()
+  speech.settled()
+  speech.reset()
+  t.hold_keys_later(0.4, keys .. " Return")
+  show_message(message, copy)
+  return speech.settled_texts()
+end
+
+local message_cases = {
+  { "a one-line message: Down and Up re-speak the line", { "only line" }, nil, "Down Up",
+    { prompt .. enter, "only line", "only line", "only line" } },
+  { "lines wrap both ways; Space reads them all", { "one", "two", "three" }, { "x" }, "Down Down Down Up Up space",
+    { prompt .. copy_sentence .. enter, "one", "two", "three", "one", "three", "two", "one two three" } },
+  { "without copy text c and Shift+c have nothing to copy", { "a" }, nil, "c shift+c",
+    { prompt .. enter, "a", "Nothing to copy.", "Nothing to copy." }, "before" },
+  { "c copies the copy text joined with blanks", { "a" }, { "Score:", "42" }, "c",
+    { prompt .. copy_sentence .. enter, "a", "Score coppied to clipboard!" }, "Score: 42" },
+  { "Shift+c copies the current line; VKT spoken spelled, copied unchanged", { "a", "by VKT" }, { "x" },
+    "Down shift+c", { prompt .. copy_sentence .. enter, "a", "by V K T", "by V K T coppied to clipboard!" }, "by VKT" },
+  { "U without an address", { "no address here" }, nil, "u",
+    { prompt .. enter, "no address here", "No URL on current line. Nothing to copy." }, "before" },
+  { "U copies from http up to and including a comma", { "see http://vkt.example/a?b=1, then" }, nil, "u",
+    { prompt .. enter, "see http://vkt.example/a?b=1, then",
+      "The URL http://vkt.example/a?b=1, has been copied to the clipboard." }, "http://vkt.example/a?b=1," },
+}
+
+for _, c in ipairs(message_cases) do
+  local name, message, copy, keys, expected, clipboard = c[1], c[2], c[3], c[4], c[5], c[6]
+  t.case("show_message: " .. name, function()
+    t.ok(kiv.copy_to_clipboard("before"), "clipboard set")
+    local said = shown(message, copy, keys)
+    t.eq(table.concat(said, "|"), table.concat(expected, "|"), "spoken")
+    if clipboard then t.eq(t.clipboard(), clipboard, "clipboard") end
+  end)
+end
+
+t.case("show_message: Escape closes it too", function()
+  kb = kiv.keyboard()
+  t.hold_keys_later(0.4, "Escape")
+  show_message({ "x" })
+end)
+
+-- ---- format_time ------------------------------------------------------------
+
+local times = {
+  { 0, "0 seconds" }, { 1, "1 second" }, { 59, "59 seconds" }, { 60, "1 minute" },
+  { 61, "1 minute and 1 second" }, { 135, "2 minutes and 15 seconds" }, { 120.5, "2 minutes" },
+  { 15.5, "15.5 seconds" }, { 75.5, "1 minute and 15.5 seconds" }, { 0.5, "0 seconds" }, { -5, "0 seconds" },
+  { 3600, "60 minutes" }, { 3601, "60 minutes and 1 second" },
+}
+
+t.case("format_time", function()
+  for _, c in ipairs(times) do t.eq(format_time(c[1]), c[2], "format_time(" .. c[1] .. ")") end
+  t.ok(type(format_time(1e15)) == "string", "a huge value returns")
+end)
+
+-- ---- arrow_movement -----------------------------------------------------------
+
+local sox = "sox -n -b 16 -r 44100 -c 1 '%s' synth 0.05 sine %d 2>&1"
+local edge = {}
+for i, side in ipairs({ "up", "right", "down", "left" }) do
+  edge[i] = dir .. "/edge_" .. side .. ".wav"
+  t.sh(string.format(sox, edge[i], 300 + 100 * i))
+end
+
+-- The real pool, with every call noted.
+local calls
+local real_pool = kiv.sound_pool(20)
+pool = setmetatable({}, {
+  __index = function(_, method)
+    return function(_, ...)
+      calls[#calls + 1] = { method, ... }
+      return real_pool[method](real_pool, ...)
+    end
+  end,
+})
+move_timer = kiv.timer(100)
+
+local function with_keys(keys, fn)
+  for _, k in ipairs(keys) do t.xdo("keydown " .. k) end
+  t.settle(0.2)
+  local ok, err = pcall(fn)
+  for _, k in ipairs(keys) do t.xdo("keyup " .. k) end
+  t.settle(0.2)
+  assert(ok, err)
+end
+
+t.case("arrow_movement: edge sounds by the number of arguments", function()
+  kb = kiv.keyboard()
+  move_timer.count = 0
+  local a, b, c, d = "1st", "2nd", "3rd", "4th"
+  local rows = {
+    { { a, b, c, d }, "1st,2nd,3rd,4th" }, { { a, b, c }, "1st,2nd,3rd,2nd" }, { { a, b }, "1st,2nd,1st,2nd" },
+    { { a }, "1st,1st,1st,1st" }, { {}, ",,," },
+    { { "5", "6", "7", "8", "9" }, ",,," }, -- too many: logged, the sounds stay
+  }
+  for _, row in ipairs(rows) do
+    arrow_movement(unpack(row[1]))
+    t.eq(table.concat({ up, right, down, left }, ","), row[2], #row[1] .. " arguments")
+    t.eq(#edges, #row[1], "edges")
+  end
+end)
+
+-- Each row: name, keys held, the globals before, the globals and pool calls after.
+local movement_cases = {
+  { "a step right", { "Right" }, { x = 3, y = 3, prev_x = 3, count = 1 },
+    { x = 4, prev_x = 3, moved = true, next_diagonal = "y" }, "" },
+  { "right edge, just arrived: one sound two units beyond, timer reset", { "Right" },
+    { x = 10, y = 4, prev_x = 9, count = 1 }, { x = 10, prev_x = 10, count = 0 },
+    "play_2d(R,10,4,0,12,4,false)" },
+  { "right edge, pushing again: silent", { "Right" }, { x = 10, y = 4, prev_x = 10, count = 1 },
+    { x = 10, count = 0 }, "" },
+  { "left edge", { "Left" }, { x = 1, y = 2, prev_x = 2, count = 1 }, { x = 1, prev_x = 1 },
+    "play_2d(L,1,2,0,-1,2,false)" },
+  { "top edge", { "Up" }, { x = 2, y = 10, prev_y = 9, count = 1 }, { y = 10, prev_y = 10, next_diagonal = "x" },
+    "play_stationary(U,false)" },
+  { "bottom edge", { "Down" }, { x = 2, y = 1, prev_y = 2, count = 1 }, { y = 1, prev_y = 1 },
+    "play_stationary(D,false)" },
+  { "a timer at 0 moves nothing", { "Right" }, { x = 3, y = 3, prev_x = 3, count = 0 }, { x = 3 }, "" },
+  { "Right+Down at the right edge sounds the right edge", { "Right", "Down" },
+    { x = 10, y = 5, prev_x = 9, count = 1, next_diagonal = "x" }, { x = 10, y = 5, next_diagonal = "y" },
+    "play_2d(R,10,5,0,12,5,false)" },
+  { "Right+Up from (1, 1), first call: x", { "Right", "Up" },
+    { x = 1, y = 1, prev_x = 1, prev_y = 1, count = 1, next_diagonal = "x" }, { x = 2, y = 1, next_diagonal = "y" }, "" },
+  { "Right+Up, second call: y", { "Right", "Up" }, { x = 2, y = 1, count = 1, next_diagonal = "y" },
+    { x = 2, y = 2, next_diagonal = "x" }, "" },
+  { "Left+Up before Right+Down", { "Left", "Up" }, { x = 5, y = 5, count = 1, next_diagonal = "x" },
+    { x = 4, y = 5 }, "" },
+}
+
+local short = {}
+for i, side in ipairs({ "U", "R", "D", "L" }) do short[edge[i]] = side end
+
+for _, c in ipairs(movement_cases) do
+  local name, keys, before, after, sounds = c[1], c[2], c[3], c[4], c[5]
+  t.case("arrow_movement: " .. name, function()
+    kb = kiv.keyboard()
+    max_x, max_y, moved = 10, 10, nil
+    x, y, prev_x, prev_y = before.x, before.y, before.prev_x or before.x, before.prev_y or before.y
+    next_diagonal = before.next_diagonal or "x"
+    move_timer.count = before.count
+    calls = {}
+    with_keys(keys, function() arrow_movement(edge[1], edge[2], edge[3], edge[4]) end)
+    for k, v in pairs(after) do
+      local actual = k == "count" and move_timer.count or _G[k]
+      t.eq(actual, v, k)
+    end
+    local noted = {}
+    for _, call in ipairs(calls) do
+      local args = {}
+      for i = 2, 8 do
+        if call[i] ~= nil then args[#args + 1] = short[call[i]] or tostring(call[i]) end
+      end
+      noted[#noted + 1] = call[1] .. "(" .. table.concat(args, ",") .. ")"
+    end
+    t.eq(table.concat(noted, " "), sounds, "pool calls")
+  end)
+end
+
+-- ---- display_file -----------------------------------------------------------
+
+local function displayed(name)
+  speech.settled()
+  speech.reset()
+  t.hold_keys_later(0.5, "Down Return")
+  display_file(name)
+  return table.concat(speech.settled_texts(), "|")
+end
+
+t.case("display_file: the non-empty lines of a file", function()
+  t.write_file(dir .. "/notes.txt", "first\n\n\nsecond\n")
+  t.eq(displayed(dir .. "/notes.txt"), prompt .. enter .. "|first|second", "spoken")
+  t.eq(#fileContents, 2, "fileContents")
+end)
+
+t.case("display_file: a missing file", function()
+  local missing = dir .. "/nothere.txt"
+  local line = "The file " .. missing .. " is missing. Information unavailable."
+  t.eq(displayed(missing), prompt .. enter .. "|" .. line .. "|" .. line, "spoken")
+end)
+
+t.case("display_file: a file of blank lines", function()
+  t.write_file(dir .. "/blank.txt", "\n\n")
+  local line = "The file " .. dir .. "/blank.txt is empty. Information unavailable."
+  t.eq(displayed(dir .. "/blank.txt"), prompt .. enter .. "|" .. line .. "|" .. line, "spoken")
+end)
+
+t.done()

@@ -1,0 +1,209 @@
+"""frontend: helpers for tests of the game's front-end scripts.
+
+A HouseServer is a real HTTP server on loopback that serves the house
+description (or misbehaves on request). A game folder is a private copy of
+the engine with an extras folder, run from that folder like the staged game.
+A Player drives a running engine with real keys, each sent when the speech
+server has heard a given text.
+"""
+
+import http.server
+import os
+import shutil
+import socket
+import ssl
+import subprocess
+import tempfile
+import threading
+import time
+
+from enginerun import kivtest
+
+MAIN_PROMPT = "Select an option from the menu by pressing enter."
+ROOM_PROMPT = "Select a room of the house"
+GAMES_PROMPT = "Select a game from this room..."
+OPTIONS_PROMPT = "Select an option from the menu"
+
+
+class HouseServer:
+    """Serves `body` (bytes) with `status` at every path. mode "hang" accepts
+    and never answers; "normal" answers."""
+
+    def __init__(self, certificate=None):
+        self.body = b"[]"
+        self.status = 200
+        self.mode = "normal"
+        self.requests = 0
+        self._release = threading.Event()
+        outer = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                outer.requests += 1
+                if outer.mode == "hang":
+                    outer._release.wait(60)
+                    return
+                self.send_response(outer.status)
+                self.send_header("Content-Type", "application/json")
+                self.send_header("Content-Length", str(len(outer.body)))
+                self.end_headers()
+                try:
+                    self.wfile.write(outer.body)
+                except OSError:
+                    pass
+
+            def log_message(self, *args):
+                pass
+
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.httpd.daemon_threads = True
+        self.port = self.httpd.server_address[1]
+        scheme = "http"
+        if certificate:
+            context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            context.load_cert_chain(*certificate)
+            self.httpd.socket = context.wrap_socket(self.httpd.socket, server_side=True)
+            scheme = "https"
+        self.url = "%s://127.0.0.1:%d/creepstead.json" % (scheme, self.port)
+        self._thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
+
+    def __enter__(self):
+        self._thread.start()
+        return self
+
+    def __exit__(self, *exc):
+        self._release.set()
+        self.httpd.shutdown()
+        self.httpd.server_close()
+        return False
+
+
+def closed_port_url():
+    """An address on loopback where nothing listens."""
+    s = socket.socket()
+    s.bind(("127.0.0.1", 0))
+    port = s.getsockname()[1]
+    s.close()
+    return "http://127.0.0.1:%d/creepstead.json" % port
+
+
+def certificate(folder, names):
+    """A self-signed certificate for names ("IP:127.0.0.1", "DNS:localhost"),
+    made with openssl; returns (certificate file, key file)."""
+    cert, key = os.path.join(folder, "cert.pem"), os.path.join(folder, "key.pem")
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key,
+                    "-out", cert, "-days", "2", "-subj", "/CN=kivtest",
+                    "-addext", "subjectAltName=" + ",".join(names)], check=True, capture_output=True)
+    return cert, key
+
+
+def game_folder(build_dir, programs=("kiv-run",)):
+    """A private folder holding copies of the programs and an empty extras
+    folder; returns its path. Remove it with shutil.rmtree when done."""
+    folder = tempfile.mkdtemp(prefix="kiv-game-")
+    for p in programs:
+        shutil.copy2(os.path.join(build_dir, p), os.path.join(folder, p))
+    os.makedirs(os.path.join(folder, "extras"))
+    return folder
+
+
+def write_minigame(folder, identifier, body):
+    """A mini-game module `identifier` in folder/extras, whose entry function
+    runs `body` (Lua)."""
+    name = identifier.replace(" ", "_")
+    with open(os.path.join(folder, "extras", name), "w") as f:
+        f.write("function run_game_%s()\n%s\nend\n" % (name, body))
+
+
+def sound_file(path, seconds=0.05):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    subprocess.run(["sox", "-n", "-b", "16", "-r", "44100", "-c", "1", path, "synth", str(seconds),
+                    "sine", "440"], check=True, capture_output=True)
+
+
+def data_folder(session):
+    return os.path.join(session.env["XDG_DATA_HOME"], "VKT Solutions", "Creepstead")
+
+
+def cache_file(session):
+    return os.path.join(data_folder(session), "house.json")
+
+
+class Player:
+    """Runs argv in the session and plays it with real keys."""
+
+    def __init__(self, session, argv, cwd, title, extra_env=None):
+        self.session = session
+        self.title = title
+        env = dict(session.env)
+        env.update(kivtest.sanitizer_env(argv[0]))
+        env.update(extra_env or {})
+        self.env = env
+        self.cwd = cwd
+        session.speech.reset()
+        self.heard = 0
+        self.proc = subprocess.Popen(argv, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.wid = None
+
+    def xdo(self, *args):
+        return subprocess.run(["xdotool"] + list(args), env=self.env, capture_output=True,
+                              text=True, timeout=30).stdout
+
+    def focus(self, timeout=60):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline and self.proc.poll() is None:
+            out = self.xdo("search", "--limit", "1", "--name", "^%s$" % self.title).split()
+            if out:
+                self.wid = out[0]
+                self.xdo("windowfocus", "--sync", self.wid)
+                return True
+            time.sleep(0.02)
+        return False
+
+    def hold(self, key, seconds=0.15):
+        """A key held long enough for a polling loop to see it."""
+        self.xdo("keydown", key, "sleep", str(seconds), "keyup", key)
+
+    def skip_logo(self, key="space", prompt=MAIN_PROMPT, timeout=60):
+        """Holds key until the main menu speaks: the logo reads the keyboard
+        only once the house has loaded. True when the menu came."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline and self.proc.poll() is None:
+            self.hold(key)
+            if self.hear(prompt, timeout=0.5):
+                return True
+        return False
+
+    def keys(self, *names):
+        self.xdo("key", "--delay", "60", *names)
+
+    def texts(self):
+        return [t for kind, t in self.session.speech.events() if kind == "speak"]
+
+    def hear(self, text, timeout=60):
+        """Waits until `text` is spoken after what was heard before; True if so."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            said = self.texts()
+            for i in range(self.heard, len(said)):
+                if said[i] == text:
+                    self.heard = i + 1
+                    # A menu speaks before it listens: give it a moment.
+                    time.sleep(0.25)
+                    return True
+            if self.proc.poll() is not None:
+                return False
+            time.sleep(0.02)
+        return False
+
+    def finish(self, timeout=60):
+        """Waits for the end; returns (status, stdout, stderr, errors.log)."""
+        try:
+            out, err = self.proc.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            kivtest.stop_process(self.proc)
+            out, err = self.proc.communicate()
+            err += b"\n[timed out]"
+        log = self.session.errors_log(self.cwd) or ""
+        return self.proc.returncode, out.decode(errors="replace"), err.decode(errors="replace"), log

@@ -1,0 +1,69 @@
+#!/usr/bin/env python3
+"""Linear play and survival mode over test mini-games installed in a private
+game folder (runs_cases.lua), and both with no game installed."""
+
+import json
+import os
+import shutil
+import sys
+
+from enginerun import Cases, build_dir, kivtest
+from frontend import cache_file, closed_port_url, data_folder, game_folder, write_minigame
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+GAME = """local f = io.open("runs.txt", "a") f:write("%s\\n") f:close()
+for line in io.lines("results.txt") do
+  if line == "%s=true" then return true end
+end
+return false"""
+
+HOUSE = [{"name": "first room", "sound": "sounds/first.wav", "games": ["a", "b", "c", "d"]},
+         {"name": "second room", "sound": "sounds/second.wav", "games": ["e", "f"]}]
+
+cases = Cases()
+status = 0
+for mode, installed in (("installed", "abcde"), ("none", "")):
+    folder = game_folder(build_dir())
+    try:
+        for name in installed:
+            write_minigame(folder, name, GAME % (name, name))
+        with kivtest.Session() as s:
+            os.makedirs(data_folder(s))
+            with open(cache_file(s), "w") as f:
+                json.dump(HOUSE, f)
+            rc, out, err = s.run([os.path.join(folder, "kiv-run"), os.path.join(HERE, "runs_cases.lua"),
+                                  "--house-url=" + closed_port_url(), mode], cwd=folder, timeout=240)
+            log = s.errors_log(folder) or ""
+        sys.stdout.write(out)
+        found = kivtest.SUMMARY.findall(out)
+        cases.check(mode + ": every case passed", rc == 0 and found and found[-1][1] == "0", err[-2000:])
+        cases.check(mode + ": no script error", "ERR:" not in log, log)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+# A mini-game that cannot be loaded, or has no entry function, ends the start
+# expression with one ERR line.
+BROKEN = [
+    ("a game that is not installed", "absent", None),
+    ("a game without its entry function", "quiet", "x = 1"),
+    ("a game whose file does not compile", "garbled", "function ("),
+]
+for what, name, text in BROKEN:
+    folder = game_folder(build_dir())
+    try:
+        if text is not None:
+            with open(os.path.join(folder, "extras", name), "w") as f:
+                f.write(text)
+        with kivtest.Session() as s:
+            script = os.path.join(s.dir, "broken.lua")
+            with open(script, "w") as f:
+                f.write('kiv.game_window("broken", false) require("requires") run_game("%s") print("went on")' % name)
+            rc, out, err = s.run([os.path.join(folder, "kiv-run"), script, "--house-url=" + closed_port_url()],
+                                 cwd=folder)
+            log = s.errors_log(folder) or ""
+        errors = [l for l in log.splitlines() if l.startswith("ERR: ")]
+        cases.check(what + ": one ERR line naming the game", len(errors) == 1 and name in errors[0], log)
+        cases.check(what + ": the script ends there, status 0", rc == 0 and "went on" not in out, out)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+sys.exit(cases.finish())

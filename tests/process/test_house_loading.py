@@ -1,0 +1,208 @@
+#!/usr/bin/env python3
+"""Loading the house description at start: the built-in house, the saved copy
+in the user data folder and a real HTTP server on loopback, and what each
+kind of failure leaves in use, in errors.log and in the saved copy."""
+
+import json
+import os
+import stat
+import sys
+import time
+
+from enginerun import Cases, build_dir, kivtest, write_script
+from frontend import HouseServer, cache_file, certificate, closed_port_url, data_folder
+
+cases = Cases()
+kiv_run = os.path.join(build_dir(), "kiv-run")
+
+BUILT_IN = [
+    {"name": "porch", "sound": "sounds/walk_on_porch.opus", "games": ["moth_parade"]},
+    {"name": "back yard", "sound": "sounds/walk_in_backyard.opus", "games": ["lantern_sprint"]},
+    {"name": "celler", "sound": "sounds/walk_into_celler.opus", "games": ["crypt_breakout"]},
+]
+SAVED = [{"name": "attic", "sound": "sounds/attic.opus", "games": ["bat_count", "dust"]}]
+SERVED = [{"name": "hall", "sound": "sounds/hall.opus", "games": ["echo"]},
+          {"name": "kitchen", "sound": "sounds/kitchen.opus", "games": []}]
+
+# Prints the house in use as JSON, then the globals the library made.
+PROBE = """
+kiv.game_window("house test", true)
+require("requires")
+print(json.encode(house, { keyorder = { "name", "sound", "games" } }))
+print(rawequal(house, default_house), buy_url)
+"""
+
+
+def write_cache(s, text):
+    os.makedirs(data_folder(s), exist_ok=True)
+    with open(cache_file(s), "wb") as f:
+        f.write(text if isinstance(text, bytes) else text.encode())
+
+
+def read_cache(s):
+    try:
+        with open(cache_file(s), "rb") as f:
+            return json.loads(f.read().decode())
+    except (OSError, ValueError):
+        return None
+
+
+def start(s, url, extra=()):
+    """One start of the front end; returns (house in use or None, errors.log, stdout)."""
+    script = write_script(s, "probe.lua", PROBE)
+    rc, out, err = s.run([kiv_run, script, "--house-url=" + url] + list(extra), timeout=60)
+    lines = out.splitlines()
+    house = None
+    if rc == 0 and lines:
+        try:
+            house = json.loads(lines[0])
+        except ValueError:
+            pass
+    return house, s.errors_log() or "", out
+
+
+def fresh(s):
+    """No saved copy, and no data folder or its parents."""
+    import shutil
+    shutil.rmtree(os.path.join(s.env["XDG_DATA_HOME"]), ignore_errors=True)
+
+
+with kivtest.Session() as s, HouseServer() as server:
+    nowhere = closed_port_url()
+
+    fresh(s)
+    house, log, out = start(s, nowhere)
+    cases.eq("no server, no saved copy: the built-in rooms", house, BUILT_IN)
+    cases.eq("... and they are saved, the missing folders made", read_cache(s), BUILT_IN)
+    cases.check("... the failed download is logged", "Error in downloading house info connection refused!\n" in log, log)
+    cases.check("... and nothing else is wrong", "ERR" not in log and "Could not" not in log, log)
+    cases.check("house and default_house are the same table; the store page is set",
+                out.splitlines()[1].startswith("true\thttps://"), out)
+
+    write_cache(s, "[{\"name\": \"broken\",")
+    house, log, out = start(s, nowhere)
+    cases.eq("a saved copy that is not JSON: the built-in rooms", house, BUILT_IN)
+    cases.check("... logged with the decoder's message",
+                any(l.startswith("Error reading saved house file! ") and len(l) > 32 for l in log.splitlines()), log)
+    cases.eq("... and the copy is overwritten", read_cache(s), BUILT_IN)
+
+    write_cache(s, json.dumps(SAVED))
+    house, log, out = start(s, nowhere)
+    cases.eq("a good saved copy wins over the built-in house", house, SAVED)
+    cases.eq("... and is saved again", read_cache(s), SAVED)
+
+    server.body = json.dumps(SERVED).encode()
+    house, log, out = start(s, server.url)
+    cases.eq("the server's house wins over the saved copy", house, SERVED)
+    cases.eq("... and replaces it", read_cache(s), SERVED)
+    cases.check("... without a word in the log", log == "", log)
+
+    server.body, server.status = b"<html><body>404 Not Found</body></html>", 404
+    house, log, out = start(s, server.url)
+    cases.eq("a 404 page is decoded like any body: the saved copy stays in use", house, SERVED)
+    cases.check("... the decoding error is logged",
+                any(l.startswith("Error reading new house file! ") for l in log.splitlines()), log)
+    server.status = 200
+
+    # Documents that decode but are no house, from the saved copy and the server.
+    WRONG = [
+        ("an object", {"name": "hall"}),
+        ("an empty object", {}),
+        ("a number", 7),
+        ("null", None),
+        ("a room without games", [{"name": "a", "sound": "b"}]),
+        ("games that are not a list", [{"name": "a", "sound": "b", "games": "x"}]),
+        ("a game that is not text", [{"name": "a", "sound": "b", "games": [1]}]),
+        ("a name that is not text", [{"name": ["a"], "sound": "b", "games": []}]),
+        ("a game leaving extras by a slash", [{"name": "a", "sound": "b", "games": ["../x"]}]),
+        ("a game leaving extras by a backslash", [{"name": "a", "sound": "b", "games": ["..\\x"]}]),
+        ("a game naming a folder", [{"name": "a", "sound": "b", "games": ["sub/x"]}]),
+        ("a game that is ..", [{"name": "a", "sound": "b", "games": [".."]}]),
+    ]
+    for what, doc in WRONG:
+        write_cache(s, json.dumps(SAVED))
+        server.body = json.dumps(doc).encode()
+        house, log, out = start(s, server.url)
+        cases.eq("served %s: the saved copy stays in use" % what, house, SAVED)
+        cases.check("served %s: rejected in the log" % what,
+                    any(l.startswith("Error reading new house file! ") for l in log.splitlines()), log)
+        write_cache(s, json.dumps(doc))
+        house, log, out = start(s, nowhere)
+        cases.eq("saved %s: the built-in house is used" % what, house, BUILT_IN)
+        cases.check("saved %s: rejected in the log" % what,
+                    any(l.startswith("Error reading saved house file! ") for l in log.splitlines()), log)
+
+    # A server that accepts and never answers: the start goes on well before
+    # LuaSocket's own 60 s, with the saved copy.
+    write_cache(s, json.dumps(SAVED))
+    server.mode = "hang"
+    script = write_script(s, "probe.lua", PROBE)
+    rc, out, err = s.run([kiv_run, script, "--house-url=" + server.url], timeout=40)
+    server.mode = "normal"
+    log = s.errors_log() or ""
+    cases.eq("a server that never answers: the start goes on", rc, 0)
+    cases.check("... with the saved copy", out.splitlines()[:1] == [json.dumps(SAVED, separators=(",", ":"))]
+                or (out and json.loads(out.splitlines()[0]) == SAVED), out + err)
+    cases.check("... the time-out is logged", "Error in downloading house info timeout!\n" in log, log)
+    cases.eq("... and the saved copy is not lost", read_cache(s), SAVED)
+
+    # A data folder that cannot be written keeps its old copy. Root writes
+    # anywhere: there a folder in the way of the new copy makes the write fail.
+    server.body = json.dumps(SERVED).encode()
+    write_cache(s, json.dumps(SAVED))
+    folder = data_folder(s)
+    blocker = os.path.join(folder, "house.json.tmp")
+    if os.geteuid() == 0:
+        os.mkdir(blocker)
+    os.chmod(folder, stat.S_IRUSR | stat.S_IXUSR)
+    try:
+        house, log, out = start(s, server.url)
+    finally:
+        os.chmod(folder, stat.S_IRWXU)
+        if os.path.isdir(blocker):
+            os.rmdir(blocker)
+    cases.eq("a read-only data folder: the server's house is used", house, SERVED)
+    cases.check("... the failed write is logged", "Could not write house file!\n" in log, log)
+    cases.eq("... and the old copy is kept whole", read_cache(s), SAVED)
+    cases.eq("... with no temporary file left", sorted(os.listdir(folder)), ["house.json"])
+
+    # --store-url overrides the store page for one run.
+    house, log, out = start(s, server.url, ["--store-url=http://127.0.0.1:1/product/"])
+    cases.eq("--store-url sets buy_url", out.splitlines()[1], "true\thttp://127.0.0.1:1/product/")
+
+    # An address the clients cannot fetch.
+    house, log, out = start(s, "ftp://127.0.0.1/creepstead.json")
+    cases.check("an address of another scheme is logged as a failed download",
+                "Error in downloading house info unsupported address ftp://127.0.0.1/creepstead.json!\n" in log, log)
+
+# https: the certificate's chain and the name it carries are both checked.
+with kivtest.Session() as s:
+    s.env.pop("SSL_CERT_FILE", None)
+    for what, names, trusted, works in [
+        ("a trusted certificate for the address", ["IP:127.0.0.1"], True, True),
+        ("an untrusted certificate", ["IP:127.0.0.1"], False, False),
+        ("a trusted certificate for another host", ["DNS:elsewhere.example", "IP:10.9.9.9"], True, False),
+    ]:
+        cert_dir = os.path.join(s.dir, "tls-%d" % len(names + [what]))
+        os.makedirs(cert_dir, exist_ok=True)
+        cert = certificate(cert_dir, names)
+        with HouseServer(cert) as server:
+            server.body = json.dumps(SERVED).encode()
+            write_cache(s, json.dumps(SAVED))
+            script = write_script(s, "probe.lua", PROBE)
+            # Untrusted: checked against the system's authorities, which do not
+            # know a certificate made here.
+            env = {"SSL_CERT_FILE": cert[0]} if trusted else {}
+            rc, out, err = s.run([kiv_run, script, "--house-url=" + server.url], timeout=60, extra_env=env)
+            log = s.errors_log() or ""
+            house = json.loads(out.splitlines()[0]) if rc == 0 and out else None
+            if works:
+                cases.eq("https, %s: the server's house" % what, house, SERVED)
+                cases.eq("https, %s: nothing logged" % what, log, "")
+            else:
+                cases.eq("https, %s: the saved copy stays in use" % what, house, SAVED)
+                cases.check("https, %s: the refused download is logged" % what,
+                            log.startswith("Error in downloading house info ") and log.count("\n") == 1
+                            and "CA locations" not in log, log)
+
+sys.exit(cases.finish())
