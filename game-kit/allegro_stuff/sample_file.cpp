@@ -65,9 +65,13 @@ ALLEGRO_SAMPLE* load_sample_file(const std::string& file) {
         return al_load_sample(file.c_str());
     std::vector<unsigned char> bytes;
     {
-        std::ifstream in(file, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (in.bad())
+        std::ifstream in(file, std::ios::binary | std::ios::ate);
+        const std::streamoff size = in.tellg();
+        if (!in || size < 0)
+            return nullptr;
+        bytes.resize(static_cast<std::size_t>(size));
+        in.seekg(0);
+        if (!in.read(reinterpret_cast<char*>(bytes.data()), size))
             return nullptr;
     }
     std::size_t size_at = data_size_offset(bytes);
