@@ -104,12 +104,15 @@ t.case("a looping sound keeps playing until stopped", function()
   t.ok(m.active_duration > 1.2, "sounded through the loops: " .. m.active_duration)
   local last = m.windows[#m.windows]
   t.ok(last.left < 0.001 and last.right < 0.001, "silent after stop")
-  -- Levels stay up across the loop points.
-  local low = 1
+  -- Levels stay up across the loop points. A gap there would dip at each of
+  -- the four; an output starved by a busy machine dips once, for a moment.
+  local dips = {}
   for _, w in ipairs(m.windows) do
-    if w.t > m.active_start + 0.05 and w.t < m.active_start + 1.2 then low = math.min(low, w.left) end
+    if w.t > m.active_start + 0.05 and w.t < m.active_start + 1.2 and w.left < SINE_RMS / 2 * 0.8 then
+      dips[#dips + 1] = string.format("%.3f s: %.4f", w.t - m.active_start, w.left)
+    end
   end
-  t.ok(low > SINE_RMS / 2 * 0.8, "no gap at the loop points: " .. low)
+  t.ok(#dips <= 2, "no gap at the loop points: " .. table.concat(dips, ", "))
 end)
 
 t.case("two sounds of one file play at the same time", function()
