@@ -22,7 +22,7 @@ TEXTS = ["README", "credits.txt", "manual.txt"]
 
 # What the installed game does at start, in small: open its window, play a
 # staged sound from its own folder, log a line, and leave on Escape (as the
-# logo and the main menu do). Bounded: it gives up after 20 s.
+# logo and the main menu do). Bounded: it gives up after 5 s.
 SCRIPT = """
 kiv.game_window("Creepstead", true)
 local s = kiv.sound()
@@ -30,11 +30,10 @@ print("loaded", tostring(s:load("sounds/menu_select.opus", "")), tostring(s:play
 kiv.log("installed engine ran\\n")
 local kb = kiv.keyboard()
 local waited = 0
-while not kb:key_pressed(kiv.keys.KEY_ESCAPE) and waited < 20 do
+while not kb:key_pressed(kiv.keys.KEY_ESCAPE) and waited < 5 do
   kiv.rest(0.005)
   waited = waited + 0.005
 end
-print("left after", waited)
 """
 
 cases = Cases()
@@ -44,10 +43,16 @@ game_dir = os.path.join(prefix, "share", "creepstead")
 
 def press_escape_until(proc_done, window_title):
     """Escape into the game's window every half second until the run ends."""
+    def xdo(*args):
+        return subprocess.run(["xdotool"] + list(args), env=session.env, capture_output=True,
+                              text=True).stdout
+    wid = ""
     while not proc_done.is_set():
-        subprocess.run(["xdotool", "search", "--name", "^%s$" % window_title, "windowfocus", "--sync",
-                        "key", "Escape"], env=session.env, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL)
+        if not wid:
+            wid = xdo("search", "--limit", "1", "--name", "^%s$" % window_title).strip()
+        if wid:
+            xdo("windowfocus", "--sync", wid)
+            xdo("key", "Escape")
         time.sleep(0.5)
 
 
@@ -104,7 +109,6 @@ try:
         finally:
             done.set()
             keys.join()
-        print(out.strip())
         cases.eq("the installed engine exits normally", rc, 0)
         if run[0] == engine:
             cases.check("a staged sound loads and plays", "loaded\ttrue\ttrue" in out, out + err)
