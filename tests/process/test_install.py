@@ -22,18 +22,20 @@ TEXTS = ["README", "credits.txt", "manual.txt"]
 
 # What the installed game does at start, in small: open its window, play a
 # staged sound from its own folder, log a line, and leave on Escape (as the
-# logo and the main menu do). Bounded: it gives up after 5 s.
+# logo and the main menu do). Bounded: it gives up after 10 s.
 SCRIPT = """
 kiv.game_window("Creepstead", true)
 local s = kiv.sound()
 print("loaded", tostring(s:load("sounds/menu_select.opus", "")), tostring(s:play()))
 kiv.log("installed engine ran\\n")
 local kb = kiv.keyboard()
-local waited = 0
-while not kb:key_pressed(kiv.keys.KEY_ESCAPE) and waited < 5 do
+local waited, escape = 0, false
+while not escape and waited < 10 do
+  escape = kb:key_pressed(kiv.keys.KEY_ESCAPE)
   kiv.rest(0.005)
   waited = waited + 0.005
 end
+print("left on", escape and "Escape" or "time")
 """
 
 cases = Cases()
@@ -42,17 +44,19 @@ game_dir = os.path.join(prefix, "share", "creepstead")
 
 
 def press_escape_until(proc_done, window_title):
-    """Escape into the game's window every half second until the run ends."""
+    """Escape into the game's window every half second until the run ends,
+    held for a moment as a player's finger does: a press and release within
+    one poll of a keyboard would not count."""
     def xdo(*args):
         return subprocess.run(["xdotool"] + list(args), env=session.env, capture_output=True,
                               text=True).stdout
-    wid = ""
     while not proc_done.is_set():
-        if not wid:
-            wid = xdo("search", "--limit", "1", "--name", "^%s$" % window_title).strip()
-        if wid:
-            xdo("windowfocus", "--sync", wid)
-            xdo("key", "Escape")
+        found = xdo("search", "--name", "^%s$" % window_title).split()
+        if found:
+            xdo("windowfocus", "--sync", found[-1])
+            xdo("keydown", "Escape")
+            time.sleep(0.1)
+            xdo("keyup", "Escape")
         time.sleep(0.5)
 
 
@@ -112,6 +116,7 @@ try:
         cases.eq("the installed engine exits normally", rc, 0)
         if run[0] == engine:
             cases.check("a staged sound loads and plays", "loaded\ttrue\ttrue" in out, out + err)
+            cases.check("Escape in the window ends the run", "left on\tEscape" in out, out + err)
         cases.check("nothing written in the read-only game folder",
                     not os.path.exists(os.path.join(game_dir, "errors.log")))
         data_log = os.path.join(session.env["XDG_DATA_HOME"], "VKT Solutions", "Creepstead",
