@@ -7,7 +7,9 @@
 
 extern FILE* fi; // the open log, null while closed
 
-int log_open(const std::string& file); // 1 opened, 0 already open or failed
+// 1 opened, 0 already open or failed. A relative name that cannot be written
+// in the current folder is opened in the user's data folder instead.
+int log_open(const std::string& file);
 void log(const std::string& message);
 void log_close();
 

@@ -1,16 +1,18 @@
 #!/bin/sh
 # install-deps.sh: installs the Debian packages the build and the tests need.
-# Idempotent: apt-get runs only when something is missing.
+# Idempotent: apt-get runs only when something is missing. The game's sounds are
+# made at build time (tools/sounds/) from the sound data packages listed here.
 set -e
 
 BUILD_PACKAGES="cmake g++ make pkg-config python3
 liballegro5-dev liballegro-audio5-dev liballegro-acodec5-dev liballegro-ttf5-dev
 libluajit-5.1-dev luajit lua-socket lua-sec lua-filesystem lua-dkjson
 libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
-libopenal-dev libspeechd-dev libespeak-ng-dev"
+libopenal-dev libspeechd-dev libespeak-ng-dev
+ffmpeg sox minetest-data sound-theme-freedesktop"
 
 TEST_PACKAGES="xvfb xdotool xclip x11-utils libgl1-mesa-dri openssl
-pulseaudio pulseaudio-utils sox libsox-fmt-all ffmpeg makehrtf
+pulseaudio pulseaudio-utils libsox-fmt-all makehrtf
 speech-dispatcher speech-dispatcher-espeak-ng fonts-dejavu-core
 clang-14 libfuzzer-14-dev"
 

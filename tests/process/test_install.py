@@ -1,0 +1,133 @@
+#!/usr/bin/env python3
+"""`cmake --install` into a temporary prefix: the game folder, the launcher on
+PATH, the desktop entry and the icon; then the installed engine runs from its
+folder made read-only, the way the launcher starts the game, and its
+errors.log goes to the user's data folder."""
+
+import os
+import shutil
+import stat
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import xml.etree.ElementTree as ET
+
+from enginerun import Cases, build_dir, kivtest, write_script
+
+SOUNDS = ["vkt_logo.opus", "menu_music.opus", "menu_move.opus", "menu_select.opus",
+          "walk_on_porch.opus", "walk_in_backyard.opus", "walk_into_celler.opus"]
+TEXTS = ["README", "credits.txt", "manual.txt"]
+
+# What the installed game does at start, in small: open its window, play a
+# staged sound from its own folder, log a line, and leave on Escape (as the
+# logo and the main menu do). Bounded: it gives up after 10 s.
+SCRIPT = """
+kiv.game_window("Creepstead", true)
+local s = kiv.sound()
+print("loaded", tostring(s:load("sounds/menu_select.opus", "")), tostring(s:play()))
+kiv.log("installed engine ran\\n")
+local kb = kiv.keyboard()
+local waited, escape = 0, false
+while not escape and waited < 10 do
+  escape = kb:key_pressed(kiv.keys.KEY_ESCAPE)
+  kiv.rest(0.005)
+  waited = waited + 0.005
+end
+print("left on", escape and "Escape" or "time")
+"""
+
+cases = Cases()
+prefix = tempfile.mkdtemp(prefix="kiv-install-")
+game_dir = os.path.join(prefix, "share", "creepstead")
+
+
+def press_escape_until(proc_done, window_title):
+    """Escape into the game's window every half second until the run ends,
+    held for a moment as a player's finger does: a press and release within
+    one poll of a keyboard would not count."""
+    def xdo(*args):
+        return subprocess.run(["xdotool"] + list(args), env=session.env, capture_output=True,
+                              text=True).stdout
+    while not proc_done.is_set():
+        found = xdo("search", "--name", "^%s$" % window_title).split()
+        if found:
+            xdo("windowfocus", "--sync", found[-1])
+            xdo("keydown", "Escape")
+            time.sleep(0.1)
+            xdo("keyup", "Escape")
+        time.sleep(0.5)
+
+
+def without_write_override(argv):
+    """root writes anywhere: without CAP_DAC_OVERRIDE it obeys the read-only
+    modes like any player."""
+    if os.geteuid() != 0 or not shutil.which("setpriv"):
+        return argv
+    return ["setpriv", "--inh-caps=-dac_override,-fowner", "--bounding-set=-dac_override,-fowner",
+            "--"] + argv
+
+
+try:
+    proc = subprocess.run(["cmake", "--install", build_dir(), "--prefix", prefix],
+                          capture_output=True, text=True)
+    cases.eq("cmake --install succeeds", proc.returncode, 0)
+    if proc.returncode:
+        print(proc.stdout + proc.stderr)
+
+    for name in ["game", "kiv-run", "creepstead"]:
+        path = os.path.join(game_dir, name)
+        cases.check("installed and executable: " + name, os.access(path, os.X_OK), path)
+    for name in TEXTS + ["sounds/" + s for s in SOUNDS]:
+        cases.check("installed: " + name, os.path.isfile(os.path.join(game_dir, name)))
+    cases.check("installed: extras/", os.path.isdir(os.path.join(game_dir, "extras")))
+    launcher = os.path.join(prefix, "bin", "creepstead")
+    cases.eq("the launcher on PATH leads to the game folder's launcher",
+             os.path.realpath(launcher), os.path.realpath(os.path.join(game_dir, "creepstead")))
+    desktop = os.path.join(prefix, "share", "applications", "creepstead.desktop")
+    entry = open(desktop).read() if os.path.isfile(desktop) else ""
+    cases.check("desktop entry starts the launcher, with its icon",
+                'Exec="%s"' % launcher in entry and "Icon=creepstead\n" in entry
+                and entry.startswith("[Desktop Entry]\n"), entry)
+    icon = os.path.join(prefix, "share", "icons", "hicolor", "scalable", "apps", "creepstead.svg")
+    try:
+        root = ET.parse(icon).getroot()
+        cases.eq("icon is an SVG", root.tag, "{http://www.w3.org/2000/svg}svg")
+    except (OSError, ET.ParseError) as e:
+        cases.check("icon is an SVG", False, str(e))
+
+    subprocess.run(["chmod", "-R", "a-w", prefix], check=True)
+    with kivtest.Session() as session:
+        script = write_script(session, "installed.lua", SCRIPT)
+        engine = os.path.join(game_dir, "kiv-run")
+        # The launcher's way: from the game folder. With the front end built
+        # in, the game itself runs here: run = [launcher]
+        run = [engine, script]
+        done = threading.Event()
+        keys = threading.Thread(target=press_escape_until, args=(done, "Creepstead"))
+        keys.start()
+        try:
+            rc, out, err = session.run(without_write_override(run), cwd=game_dir, timeout=60,
+                                       extra_env=kivtest.sanitizer_env(engine))
+        finally:
+            done.set()
+            keys.join()
+        cases.eq("the installed engine exits normally", rc, 0)
+        if run[0] == engine:
+            cases.check("a staged sound loads and plays", "loaded\ttrue\ttrue" in out, out + err)
+            cases.check("Escape in the window ends the run", "left on\tEscape" in out, out + err)
+        cases.check("nothing written in the read-only game folder",
+                    not os.path.exists(os.path.join(game_dir, "errors.log")))
+        data_log = os.path.join(session.env["XDG_DATA_HOME"], "VKT Solutions", "Creepstead",
+                                "errors.log")
+        log = open(data_log, encoding="latin-1").read() if os.path.isfile(data_log) else None
+        cases.check("errors.log is in the user's data folder", log is not None, data_log)
+        if run[0] == engine:
+            cases.check("the log in use is that one", log and "installed engine ran\n" in log, log)
+        cases.check("no ERR: line", log is not None and "ERR: " not in log, log)
+finally:
+    subprocess.run(["chmod", "-R", "u+w", prefix])
+    shutil.rmtree(prefix, ignore_errors=True)
+
+sys.exit(cases.finish())
