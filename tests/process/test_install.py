@@ -101,19 +101,22 @@ try:
     with kivtest.Session() as session:
         script = write_script(session, "installed.lua", SCRIPT)
         engine = os.path.join(game_dir, "kiv-run")
-        # The launcher's way: from the game folder. With the front end built
-        # in, the game itself runs here: run = [launcher]
-        run = [engine, script]
+        # The game itself, by the launcher on PATH: the logo and the main menu,
+        # both left with Escape. (run = [engine, script] tries the bare engine.)
+        run = [launcher]
         done = threading.Event()
         keys = threading.Thread(target=press_escape_until, args=(done, "Creepstead"))
         keys.start()
         try:
             rc, out, err = session.run(without_write_override(run), cwd=game_dir, timeout=60,
-                                       extra_env=kivtest.sanitizer_env(engine))
+                                       extra_env=kivtest.sanitizer_env(os.path.join(game_dir, "game")))
         finally:
             done.set()
             keys.join()
         cases.eq("the installed engine exits normally", rc, 0)
+        if run[0] == launcher:
+            said = [text for kind, text in session.speech.events() if kind == "speak"]
+            cases.check("the main menu was reached and spoken", "Single game play" in said, repr(said))
         if run[0] == engine:
             cases.check("a staged sound loads and plays", "loaded\ttrue\ttrue" in out, out + err)
             cases.check("Escape in the window ends the run", "left on\tEscape" in out, out + err)
