@@ -4,6 +4,7 @@
 #include "../game-kit/menu_helper.h"
 #include "../game-kit/misc.h"
 #include "../game-kit/soundplayer.h"
+#include "../game-kit/text_display.h"
 
 void register_playback_and_menu_functions(bind::namespace_builder& kiv) {
     kiv.function<&menu_helper_create_menu>("create_menu")
@@ -22,5 +23,6 @@ void register_playback_and_menu_functions(bind::namespace_builder& kiv) {
         .function<&play_sound_luabridge>("play_sound")
         .function<&learn_sounds>("learn_sounds")
         .function<&open_url>("open_url")
-        .function<&hrir_test>("hrir_test");
+        .function<&hrir_test>("hrir_test")
+        .function<&show_line_luabridge>("show_line");
 }

@@ -22,8 +22,8 @@ end
 kb = nil
 logoSound = nil
 
-main_menu = kiv.create_menu({ "Single game play", "Linear play all games", "Survival mode", "Read instructions",
-  "Credits", "exit" }, {})
+main_menu = drawn_menu({ "Single game play", "Linear play all games", "Survival mode", "Read instructions",
+  "Credits", "exit" })
 main_menu.select = select
 main_menu.move = move
 music = kiv.sound()

@@ -13,7 +13,7 @@ local function contains(list, value)
 end
 
 local function sounded_menu(items)
-  local m = kiv.create_menu(items, {})
+  local m = drawn_menu(items)
   m.select = select
   m.move = move
   return m

@@ -5,6 +5,15 @@
 -- The menu sounds below take the name "select": keep the standard function.
 local count_of = select
 local keys = kiv.keys
+local window_font = require("deployment").window_font
+
+-- Menus are also drawn in the window, for a sighted helper beside the player.
+function drawn_menu(items)
+  local m = kiv.create_menu(items, {})
+  m:set_font(window_font, 24)
+  m:set_display()
+  return m
+end
 
 select = kiv.sound()
 select:load("sounds/menu_select.opus")
@@ -171,7 +180,12 @@ function show_message(message, copy)
   local lines = #message
   local current = 1
   sr:speak_any_interrupt(prompt)
-  if lines > 0 then sr:speak_any_interrupt(spelled(message[current])) end
+  -- The current line is also drawn in the window, for a sighted helper.
+  local function say_current()
+    sr:speak_any_interrupt(spelled(message[current]))
+    kiv.show_line(tostring(message[current]))
+  end
+  if lines > 0 then say_current() end
   repeat
     if kb:key_pressed(keys.KEY_SPACE) and lines > 0 then
       local all = {}
@@ -180,11 +194,11 @@ function show_message(message, copy)
     end
     if kb:key_pressed(keys.KEY_DOWN) and lines > 0 then
       current = current < lines and current + 1 or 1
-      sr:speak_any_interrupt(spelled(message[current]))
+      say_current()
     end
     if kb:key_pressed(keys.KEY_UP) and lines > 0 then
       current = current > 1 and current - 1 or lines
-      sr:speak_any_interrupt(spelled(message[current]))
+      say_current()
     end
     if kb:key_pressed(keys.KEY_C) then
       local shift = kb:key_pressed(keys.KEY_LSHIFT) or kb:key_pressed(keys.KEY_RSHIFT)

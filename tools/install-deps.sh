@@ -9,7 +9,7 @@ liballegro5-dev liballegro-audio5-dev liballegro-acodec5-dev liballegro-ttf5-dev
 libluajit-5.1-dev luajit lua-socket lua-sec lua-filesystem lua-dkjson
 libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
 libopenal-dev libspeechd-dev libespeak-ng-dev
-ffmpeg sox minetest-data sound-theme-freedesktop"
+ffmpeg sox minetest-data sound-theme-freedesktop fonts-dejavu-core"
 
 TEST_PACKAGES="xvfb xdotool xclip x11-utils libgl1-mesa-dri openssl
 pulseaudio pulseaudio-utils libsox-fmt-all makehrtf

@@ -9,46 +9,9 @@ local dir = os.getenv("KIV_TEST_DIR")
 local font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
 local W, H = 640, 480
 
-local shot_seq = 0
--- A command that captures the window into a raw RGB file, and that file.
-local function capture_command()
-  shot_seq = shot_seq + 1
-  local path = string.format("%s/shot%d.rgb", dir, shot_seq)
-  return string.format("ffmpeg -loglevel error -f x11grab -draw_mouse 0 -window_id %s -i \"$DISPLAY\" " ..
-    "-frames:v 1 -f rawvideo -pix_fmt rgb24 -y '%s'", wid, path), path
-end
-
--- Per row band of the picture: how many yellow and how many grey pixels.
-local function colour_rows(path)
-  local f = assert(io.open(path, "rb"), "no capture at " .. path)
-  local data = f:read("*a")
-  f:close()
-  t.eq(#data, W * H * 3, "capture size")
-  local rows = {}
-  local xs = { min = W, max = -1 }
-  for y = 0, H - 1 do
-    local yellow, grey = 0, 0
-    local base = y * W * 3
-    for x = 0, W - 1 do
-      local r, g, b = data:byte(base + x * 3 + 1, base + x * 3 + 3)
-      if r > 240 and g > 240 and b < 30 then
-        yellow = yellow + 1
-        if x < xs.min then xs.min = x end
-        if x > xs.max then xs.max = x end
-      elseif math.abs(r - 128) <= 3 and math.abs(g - 128) <= 3 and math.abs(b - 128) <= 3 then
-        grey = grey + 1
-      end
-    end
-    rows[y] = { yellow = yellow, grey = grey }
-  end
-  return rows, xs
-end
-
-local function count(rows, from, to, what)
-  local n = 0
-  for y = from, to - 1 do n = n + rows[y][what] end
-  return n
-end
+local shot = require("windowshot")
+local colour_rows, count = shot.colour_rows, shot.count
+local function capture_command() return shot.command(wid, dir) end
 
 -- Runs the menu, captures the window after `keys`, then leaves with Escape.
 local function capture_during(menu, intro, keys)
