@@ -7,11 +7,32 @@ exit."""
 import json
 import os
 import shutil
+import subprocess
 import sys
 
 from enginerun import Cases, build_dir, kivtest
 from frontend import (GAMES_PROMPT, MAIN_PROMPT, OPTIONS_PROMPT, ROOM_PROMPT, HouseServer, Player,
                       game_folder, sound_file, write_minigame)
+
+
+
+def yellow_and_grey(session, wid, path):
+    """Captures the window; counts its yellow (current item) and grey pixels,
+    and the mean column of the yellow ones."""
+    subprocess.run(["ffmpeg", "-loglevel", "error", "-f", "x11grab", "-draw_mouse", "0", "-window_id", wid,
+                    "-i", session.env["DISPLAY"], "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24",
+                    "-y", path], env=session.env, timeout=30)
+    data = open(path, "rb").read() if os.path.exists(path) else b""
+    yellow, grey, columns = 0, 0, 0
+    for i in range(0, len(data) - 2, 3):
+        r, g, b = data[i], data[i + 1], data[i + 2]
+        if r > 240 and g > 240 and b < 30:
+            yellow += 1
+            columns += (i // 3) % 640
+        elif abs(r - 128) <= 3 and abs(g - 128) <= 3 and abs(b - 128) <= 3:
+            grey += 1
+    return yellow, grey, (columns / yellow if yellow else 0)
+
 
 cases = Cases()
 folder = game_folder(build_dir(), ("game",))
@@ -54,6 +75,11 @@ try:
             if step("back at the main menu", p.hear(MAIN_PROMPT) and p.hear("Single game play")):
                 p.keys("Down", "Down", "Down")
             if step("Read instructions", p.hear("Read instructions")):
+                # A sighted helper sees the main menu too, the current item in yellow.
+                yellow, grey, middle = yellow_and_grey(s, p.wid, os.path.join(s.dir, "main_menu.rgb"))
+                cases.check("the main menu is drawn, its current item highlighted and centred",
+                            yellow > 50 and grey > 200 and abs(middle - 320) < 10,
+                            "yellow %d, grey %d, yellow centred at %.1f" % (yellow, grey, middle))
                 p.keys("Return")
             if step("the README, its first line", p.hear(README_LINES[0])):
                 p.hold("Down")
