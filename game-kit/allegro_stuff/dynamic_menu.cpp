@@ -176,10 +176,12 @@ int dynamic_menu::run_extended(std::string filename, std::string text, unsigned 
     if (number_of_items == 0 || !window_takes_keys("menu"))
         return -1;
     position = (pos == 0 || pos > number_of_items) ? 1 : pos;
-    if (start(filename, text, speak) != 0)
-        return -1;
+    // Listening starts before the intro: a player who answers the prompt while
+    // the first lines are still being drawn loses no key.
     queue_ptr queue = keyboard_queue();
     if (!queue)
+        return -1;
+    if (start(filename, text, speak) != 0)
         return -1;
     for (;;) {
         ALLEGRO_EVENT event;
