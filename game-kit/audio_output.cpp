@@ -1,8 +1,12 @@
 // audio_output.cpp: the engine's output voices, tuned for a short key-to-sound
 // path. Measured on the test sink (bench_latency), key-down to a menu's move
-// sound: Allegro's own settings (1024 frames, about 50 ms queued) 45 ms at
-// 1.6 % of one core while a menu waits with music; 256 frames and 20 ms,
-// 18 ms at about 3 %. Shorter still (10 ms) reaches 10 ms at over 6 %.
+// sound, and the whole process while a menu waits with music:
+//   Allegro's own (1024 frames, 50 ms queued)  45 ms   1.6 % of one core
+//   256 frames, 30 ms                           22 ms   2.6 %
+//   256 frames, 20 ms                           18 ms   3.0 %
+//   256 frames, 10 ms                           10 ms   6.4 %
+// Under a build on every core, 20 ms dropped out eight times as often as
+// Allegro's own setting, 30 ms twice as often: 30 ms it is.
 #include "audio_output.h"
 
 #include "platform/process_env.h"

@@ -9,7 +9,7 @@
 // Frames Allegro's PulseAudio driver mixes per write (its [pulseaudio]
 // buffer_size), and the queue the server keeps ahead of the speaker.
 constexpr int output_buffer_frames = 256;
-constexpr int output_latency_ms = 20;
+constexpr int output_latency_ms = 30;
 
 // al_create_voice with the settings above. A buffer size or a latency that
 // the player has set (Allegro's configuration files, PULSE_LATENCY_MSEC) is
