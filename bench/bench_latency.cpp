@@ -27,6 +27,8 @@
 //                      session only: it writes that file.
 //   KIV_BENCH_PULSE_LATENCY_MSEC  PULSE_LATENCY_MSEC for the engine alone.
 //   KIV_BENCH_ONLY     menu, pool or voice: that part alone.
+//   KIV_BENCH_SETTLE   seconds from the window to the first press (1.5), for
+//                      a game that plays its logo before its menu.
 // Run it under tests/harness/kivtest.py run (X, audio and speech servers).
 #include "key_sender.h"
 #include "sink_recorder.h"
@@ -280,6 +282,7 @@ int main(int argc, char** argv) {
     const std::string title = env_or("KIV_BENCH_TITLE", "kiv latency bench");
     const double glitch_seconds = std::atof(env_or("KIV_BENCH_GLITCH", "0").c_str());
     const std::string only = env_or("KIV_BENCH_ONLY", ""); // menu, pool or voice
+    const double settle = std::clamp(std::atof(env_or("KIV_BENCH_SETTLE", "1.5").c_str()), 0.0, 600.0);
     if (access(engine.c_str(), X_OK) != 0) {
         std::printf("bench_latency: no engine at %s\n", engine.c_str());
         return 0;
@@ -294,7 +297,11 @@ int main(int argc, char** argv) {
     }
     std::map<std::string, std::string> env;
     if (const char* b = std::getenv("KIV_BENCH_BUFFER_SIZE")) {
-        // Allegro reads ~/.allegro5rc; the test session's home is its own.
+        // Allegro reads ~/.allegro5rc; only a test session's home is ours to write.
+        if (!std::getenv("KIV_TEST_DIR")) {
+            std::puts("bench_latency: KIV_BENCH_BUFFER_SIZE only inside a test session (kivtest.py run)");
+            return 0;
+        }
         std::ofstream cfg(env_or("HOME", ".") + "/.allegro5rc");
         cfg << "[pulseaudio]\nbuffer_size = " << b << "\n";
     }
@@ -352,7 +359,7 @@ int main(int argc, char** argv) {
                 return 0;
             }
             menu_pid = menu.pid;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            std::this_thread::sleep_for(std::chrono::duration<double>(settle));
             for (int i = 0; i < presses; ++i) {
                 pause_random(rng, 0.15, 0.25);
                 menu_keys.push_back(keys.press("Down"));

@@ -5,7 +5,7 @@
 #include "speech_backend.h"
 #include "speech_text.h"
 
-#include <vector>
+#include <array>
 
 namespace {
 
@@ -49,13 +49,13 @@ bool speak_if_available(speech_backend& b, const std::string& text, bool interru
 }
 
 // The screen readers, the system voice and the daemon, in the walk's order.
-std::vector<speech_backend*> walk_order(backend_set& b) {
+std::array<speech_backend*, 7> walk_order(backend_set& b) {
     return {b.jaws.get(), b.nvda.get(), b.sa.get(), b.dolphin.get(), b.wineyes.get(), b.sapi.get(), b.sd.get()};
 }
 
 // Every availability test runs on every call, even after a back-end spoke;
 // only the first back-end that takes the text speaks it. The engine's own
-// voice is the last resort and is opened only when it is needed.
+// voice is the last resort.
 bool walk(const std::string& text, bool interrupt) {
     backend_set& b = all();
     bool result = false;
