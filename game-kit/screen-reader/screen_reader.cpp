@@ -68,26 +68,11 @@ bool walk(const std::string& text, bool interrupt) {
     return result;
 }
 
-// Opening the engine's own voice (its synthesizer and audio output) takes
-// tens of milliseconds; when nothing else could speak, that happens now
-// rather than at the first spoken line, which is then not late.
-void open_voice_if_alone() {
-    backend_set& b = all();
-    for (speech_backend* backend : walk_order(b)) {
-        if (backend->is_available())
-            return;
-    }
-    b.builtin->is_available();
-}
-
 } // namespace
 
 int screen_reader::classes = 0;
 
-screen_reader::screen_reader() {
-    ++classes;
-    open_voice_if_alone();
-}
+screen_reader::screen_reader() { ++classes; }
 
 screen_reader::~screen_reader() {
     if (--classes == 0)

@@ -1,8 +1,7 @@
 // screen_reader.h: speech for the player. speak_any walks the back-ends in a
 // fixed order and the first that accepts the text speaks it; when none does,
 // the engine's own voice speaks it. All state is class-wide and shared by
-// every reader, made on first use; the last reader tears it down. A reader
-// made when no back-end can speak opens the engine's own voice at once.
+// every reader, made on first use; the last reader tears it down.
 //
 // The speech daemon back-end (sd) talks to its daemon from one worker thread,
 // so these calls only queue for it; only the first test after a teardown

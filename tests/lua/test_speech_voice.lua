@@ -6,21 +6,8 @@ local audio = require("audiolib")
 
 local LONG = "This sentence is long enough to be cut short, one two three four five."
 
--- Playback streams on the audio server: each Allegro voice is one.
-local function playback_streams()
-  local n = 0
-  for _ in t.sh("pactl list short sink-inputs 2>/dev/null"):gmatch("[^\n]+") do n = n + 1 end
-  return n
-end
-
 speech.mode("gone")
-local streams_before = playback_streams()
 local sr = kiv.screen_reader()
-local streams_after = playback_streams()
-
-t.case("a reader made with nothing else to speak opens the engine's voice at once", function()
-  t.eq(streams_after, streams_before + 1, "playback streams after the reader was made")
-end)
 
 t.case("with no daemon the engine's voice takes the text", function()
   t.eq(sr:sd_is_available(), false, "sd available")
