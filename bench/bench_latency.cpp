@@ -22,9 +22,8 @@
 //   KIV_BENCH_GLITCH   seconds: only play a continuous tone that long and count
 //                      the gaps longer than 5 ms in the recording.
 //   KIV_BENCH_BUFFER_SIZE   Allegro's [pulseaudio] buffer_size for the engine,
-//                      through ~/.allegro5rc (the engine leaves a value found
-//                      in Allegro's configuration alone). Use it in a test
-//                      session only: it writes that file.
+//                      through ~/.allegro5rc; only inside a test session,
+//                      whose home is its own.
 //   KIV_BENCH_PULSE_LATENCY_MSEC  PULSE_LATENCY_MSEC for the engine alone.
 //   KIV_BENCH_ONLY     menu, pool or voice: that part alone.
 //   KIV_BENCH_SETTLE   seconds from the window to the first press (1.5), for

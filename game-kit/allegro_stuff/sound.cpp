@@ -4,7 +4,6 @@
 #include "sound.h"
 
 #include "../allegro_system.h"
-#include "../audio_output.h"
 #include "sample_file.h"
 
 #include <allegro5/allegro_acodec.h>
@@ -73,7 +72,7 @@ sound::sound()
             log("Could not attach default mixer to default voice!\n");
     }
     if (!voice) {
-        voice.reset(create_output_voice(frequency, ALLEGRO_AUDIO_DEPTH_INT16, ALLEGRO_CHANNEL_CONF_2));
+        voice.reset(al_create_voice(frequency, ALLEGRO_AUDIO_DEPTH_INT16, ALLEGRO_CHANNEL_CONF_2));
         if (!voice)
             log("Default voice could not be created!\n");
         else if (!al_attach_mixer_to_voice(mixers[default_mixer].get(), voice.get()))
@@ -131,9 +130,9 @@ bool sound::attach_to_voice(ALLEGRO_MIXER* m) {
 // Only when no voice exists. Allegro's OpenAL driver refuses a FLOAT32 voice;
 // INT16 is then taken instead.
 bool sound::create_voice() {
-    voice.reset(create_output_voice(frequency, ALLEGRO_AUDIO_DEPTH_FLOAT32, ALLEGRO_CHANNEL_CONF_2));
+    voice.reset(al_create_voice(frequency, ALLEGRO_AUDIO_DEPTH_FLOAT32, ALLEGRO_CHANNEL_CONF_2));
     if (!voice)
-        voice.reset(create_output_voice(frequency, ALLEGRO_AUDIO_DEPTH_INT16, ALLEGRO_CHANNEL_CONF_2));
+        voice.reset(al_create_voice(frequency, ALLEGRO_AUDIO_DEPTH_INT16, ALLEGRO_CHANNEL_CONF_2));
     return voice != nullptr;
 }
 

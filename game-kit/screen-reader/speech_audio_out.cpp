@@ -4,7 +4,6 @@
 #include "speech_audio_out.h"
 
 #include "../allegro_system.h"
-#include "../audio_output.h"
 
 #include <allegro5/allegro.h>
 #include <allegro5/allegro_audio.h>
@@ -20,7 +19,7 @@ std::unique_ptr<speech_audio_out> speech_audio_out::open(int sample_rate) {
     std::unique_ptr<speech_audio_out> out(new speech_audio_out());
     auto rate = static_cast<unsigned int>(sample_rate);
     out->mixer_.reset(al_create_mixer(rate, ALLEGRO_AUDIO_DEPTH_FLOAT32, ALLEGRO_CHANNEL_CONF_2));
-    out->voice_.reset(create_output_voice(rate, ALLEGRO_AUDIO_DEPTH_INT16, ALLEGRO_CHANNEL_CONF_2));
+    out->voice_.reset(al_create_voice(rate, ALLEGRO_AUDIO_DEPTH_INT16, ALLEGRO_CHANNEL_CONF_2));
     if (!out->mixer_ || !out->voice_)
         return nullptr;
     if (!al_set_mixer_postprocess_callback(out->mixer_.get(), &speech_audio_out::mix_in, out.get()))
