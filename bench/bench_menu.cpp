@@ -7,6 +7,8 @@
 #include "game-kit/game_window.h"
 #include "game-kit/shutdown.h"
 
+#include "ssip_recorder.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -27,119 +29,6 @@ const char* const title = "kiv menu bench";
 constexpr int item_count = 100;
 constexpr int moves = 60;
 
-// Just enough of a speech daemon for the engine's client: it answers as the
-// daemon does and notes when each text arrived, on Allegro's clock.
-class speech_recorder {
-  public:
-    bool start(const std::string& path) {
-        listener = socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        if (listener < 0 || path.size() >= sizeof(addr.sun_path))
-            return false;
-        path.copy(addr.sun_path, path.size());
-        unlink(path.c_str());
-        if (bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 || listen(listener, 8) != 0)
-            return false;
-        acceptor = std::thread([this] { accept_loop(); });
-        return true;
-    }
-
-    void stop() {
-        shutdown(listener, SHUT_RDWR);
-        close(listener);
-        acceptor.join();
-        std::lock_guard<std::mutex> lock(m);
-        for (int fd : clients)
-            shutdown(fd, SHUT_RDWR);
-        for (auto& th : servers)
-            th.join();
-        for (int fd : clients)
-            close(fd);
-    }
-
-    std::map<std::string, double> arrivals() {
-        std::lock_guard<std::mutex> lock(m);
-        return spoken;
-    }
-
-  private:
-    int listener = -1;
-    std::thread acceptor;
-    std::mutex m;
-    std::vector<int> clients;
-    std::vector<std::thread> servers;
-    std::map<std::string, double> spoken;
-
-    void accept_loop() {
-        for (;;) {
-            int fd = accept(listener, nullptr, nullptr);
-            if (fd < 0)
-                return;
-            std::lock_guard<std::mutex> lock(m);
-            clients.push_back(fd);
-            servers.emplace_back([this, fd] { serve(fd); });
-        }
-    }
-
-    static void reply(int fd, const std::string& text) {
-        if (send(fd, text.data(), text.size(), MSG_NOSIGNAL) < 0)
-            return;
-    }
-
-    void serve(int fd) {
-        std::string buffer;
-        bool in_data = false;
-        std::string data;
-        int next_id = 1;
-        char chunk[4096];
-        for (;;) {
-            std::size_t end;
-            while ((end = buffer.find("\r\n")) != std::string::npos) {
-                std::string line = buffer.substr(0, end);
-                buffer.erase(0, end + 2);
-                if (in_data) {
-                    if (line == ".") {
-                        in_data = false;
-                        double now = al_get_time();
-                        {
-                            std::lock_guard<std::mutex> lock(m);
-                            spoken.emplace(data, now);
-                        }
-                        reply(fd, "225-" + std::to_string(next_id++) + "\r\n225 OK MESSAGE QUEUED\r\n");
-                    } else {
-                        data += (data.empty() ? "" : "\r\n") + line;
-                    }
-                    continue;
-                }
-                std::string upper = line;
-                std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
-                if (upper.rfind("SPEAK", 0) == 0) {
-                    in_data = true;
-                    data.clear();
-                    reply(fd, "230 OK RECEIVING DATA\r\n");
-                } else if (upper.rfind("CANCEL", 0) == 0) {
-                    reply(fd, "213 OK CANCELED\r\n");
-                } else if (upper.rfind("QUIT", 0) == 0) {
-                    reply(fd, "231 HAPPY HACKING\r\n");
-                } else if (upper.rfind("SET SELF CLIENT_NAME", 0) == 0) {
-                    reply(fd, "208 OK CLIENT NAME SET\r\n");
-                } else if (upper.rfind("SET SELF PRIORITY", 0) == 0) {
-                    reply(fd, "202 OK PRIORITY SET\r\n");
-                } else if (upper.rfind("SET", 0) == 0) {
-                    reply(fd, "203 OK SET\r\n");
-                } else {
-                    reply(fd, "500 ERR INVALID COMMAND\r\n");
-                }
-            }
-            ssize_t n = recv(fd, chunk, sizeof(chunk), 0);
-            if (n <= 0)
-                return;
-            buffer.append(chunk, static_cast<std::size_t>(n));
-        }
-    }
-};
-
 struct queue_deleter {
     void operator()(ALLEGRO_EVENT_QUEUE* q) const { al_destroy_event_queue(q); }
 };
@@ -152,7 +41,7 @@ double thread_seconds(clockid_t clock) {
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
-void key_speech_latency(dynamic_menu& menu, speech_recorder& recorder) {
+void key_speech_latency(dynamic_menu& menu, ssip_recorder& recorder) {
     // A queue of our own sees the same key events, with the same timestamps.
     std::unique_ptr<ALLEGRO_EVENT_QUEUE, queue_deleter> keys(al_create_event_queue());
     al_register_event_source(keys.get(), al_get_keyboard_event_source());
@@ -171,12 +60,11 @@ void key_speech_latency(dynamic_menu& menu, speech_recorder& recorder) {
         if (event.type == ALLEGRO_EVENT_KEY_DOWN && event.keyboard.keycode == ALLEGRO_KEY_DOWN)
             down_times.push_back(event.any.timestamp);
     }
-    std::map<std::string, double> arrivals = recorder.arrivals();
     std::vector<double> latencies;
     for (std::size_t i = 0; i < down_times.size(); ++i) {
-        auto found = arrivals.find(item_text(static_cast<int>(i % item_count) + 2));
-        if (found != arrivals.end())
-            latencies.push_back((found->second - down_times[i]) * 1000.0);
+        double at = recorder.arrival_after(item_text(static_cast<int>(i % item_count) + 2), down_times[i]);
+        if (at > 0)
+            latencies.push_back((at - down_times[i]) * 1000.0);
     }
     if (latencies.empty()) {
         std::printf("key-down to speech request: no speech arrived (%zu key-downs seen)\n", down_times.size());
@@ -214,8 +102,8 @@ void idle_cpu(dynamic_menu& menu) {
 int main() {
     std::string dir = std::getenv("KIV_TEST_DIR") ? std::getenv("KIV_TEST_DIR") : "/tmp";
     std::string socket_path = dir + "/bench-menu-ssip.sock";
-    speech_recorder recorder;
-    if (!recorder.start(socket_path)) {
+    ssip_recorder recorder;
+    if (!recorder.start(socket_path, al_get_time)) {
         std::puts("bench_menu: could not open a speech socket");
         return 0;
     }

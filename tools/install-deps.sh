@@ -8,7 +8,7 @@ BUILD_PACKAGES="cmake g++ make pkg-config python3
 liballegro5-dev liballegro-audio5-dev liballegro-acodec5-dev liballegro-ttf5-dev
 libluajit-5.1-dev luajit lua-socket lua-sec lua-filesystem lua-dkjson
 libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
-libopenal-dev libspeechd-dev libespeak-ng-dev
+libopenal-dev libspeechd-dev libespeak-ng-dev libpulse-dev libx11-dev
 ffmpeg sox minetest-data sound-theme-freedesktop fonts-dejavu-core"
 
 TEST_PACKAGES="xvfb xdotool xclip x11-utils libgl1-mesa-dri openssl

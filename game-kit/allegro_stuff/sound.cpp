@@ -1,4 +1,6 @@
 // sound.cpp: the sound class and the audio state its objects share.
+// For al_set_sample_instance_channel_matrix.
+#define ALLEGRO_UNSTABLE
 #include "sound.h"
 
 #include "../allegro_system.h"
@@ -8,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -45,7 +49,8 @@ std::map<std::string, sound::mixer_ptr> sound::mixers;
 std::map<std::string, sound::sample_ptr> sound::samples;
 
 sound::sound()
-    : looping(false), panval(0), gainval(0), pitchval(100), paused(false), active(false), paused_position(0) {
+    : looping(false), panval(0), gainval(0), pitchval(100), paused(false), active(false), paused_position(0),
+      own_matrix(false), top_pitch(100) {
     forget_applied();
     if (!al_is_audio_installed() && ensure_allegro_system())
         al_install_audio();
@@ -165,15 +170,20 @@ bool sound::load(std::string file, std::string mixer) {
     si.reset();
     paused_position = 0;
     forget_applied();
+    own_matrix = false;
     si.reset(al_create_sample_instance(cached->second.get()));
     if (!si) {
         log("could not create sample instance!\n");
         return false;
     }
+    top_pitch = highest_pitch();
     if (!al_attach_sample_instance_to_mixer(si.get(), m)) {
         log("Could not attach the sample instance to the " + mixer + " mixer!\n");
         return false;
     }
+    ALLEGRO_CHANNEL_CONF channels = al_get_sample_instance_channels(si.get());
+    own_matrix = al_get_mixer_channels(m) == ALLEGRO_CHANNEL_CONF_2 &&
+                 (channels == ALLEGRO_CHANNEL_CONF_1 || channels == ALLEGRO_CHANNEL_CONF_2);
     set_gain(0);
     active = true;
     return true;
@@ -196,6 +206,50 @@ bool sound::apply(float& applied, float value, bool (*setter)(ALLEGRO_SAMPLE_INS
 // A fresh instance has Allegro's own values, whatever was handed to the last one.
 void sound::forget_applied() { applied_pan = applied_gain = applied_speed = std::numeric_limits<float>::quiet_NaN(); }
 
+// Allegro rebuilds the whole channel matrix for each pan or gain call, under
+// the mixer's lock; a pool moving its listener changes both for every slot.
+// So the matrix is made here once, exactly as Allegro makes it (a mono sample
+// goes to both sides at 1/sqrt(2); the pan keeps the power: sqrt((1 -+ pan) / 2);
+// then the gain), and handed over in one call.
+// NaN for a value not sent since the load: the instance keeps Allegro's own
+// (centred, full gain) and the value stays unknown.
+bool sound::send_pan_gain(float allegro_pan, float linear_gain) {
+    if (allegro_pan == applied_pan && linear_gain == applied_gain)
+        return true;
+    if (!own_matrix) {
+        return (std::isnan(allegro_pan) || apply(applied_pan, allegro_pan, al_set_sample_instance_pan)) &&
+               (std::isnan(linear_gain) || apply(applied_gain, linear_gain, al_set_sample_instance_gain));
+    }
+    float pan_now = std::isnan(allegro_pan) ? 0.0f : allegro_pan;
+    float gain_now = std::isnan(linear_gain) ? 1.0f : linear_gain;
+    float left = std::sqrt((-pan_now + 1.0f) * 0.5f);
+    float right = std::sqrt((pan_now + 1.0f) * 0.5f);
+    float matrix[4];
+    if (al_get_sample_instance_channels(si.get()) == ALLEGRO_CHANNEL_CONF_1) {
+        const float centre = static_cast<float>(1.0 / std::sqrt(2.0));
+        matrix[0] = centre * left;
+        matrix[1] = centre * right;
+        if (gain_now != 1.0f) {
+            matrix[0] *= gain_now;
+            matrix[1] *= gain_now;
+        }
+    } else {
+        matrix[0] = left;
+        matrix[1] = 0.0f;
+        matrix[2] = 0.0f;
+        matrix[3] = right;
+        if (gain_now != 1.0f) {
+            matrix[0] *= gain_now;
+            matrix[3] *= gain_now;
+        }
+    }
+    if (!al_set_sample_instance_channel_matrix(si.get(), matrix))
+        return false;
+    applied_pan = allegro_pan;
+    applied_gain = linear_gain;
+    return true;
+}
+
 // NaN would reach the mixer's sums and spoil every sound on the output.
 bool sound::set_pan(double pan_value) {
     if (!si || std::isnan(pan_value))
@@ -203,7 +257,7 @@ bool sound::set_pan(double pan_value) {
     double limited = std::clamp(pan_value, -100.0, 100.0);
     if (limited == panval && !std::isnan(applied_pan))
         return true; // the instance has it already
-    if (!apply(applied_pan, static_cast<float>(pan(limited)), al_set_sample_instance_pan))
+    if (!send_pan_gain(static_cast<float>(pan(limited)), applied_gain))
         return false;
     panval = limited;
     return true;
@@ -219,9 +273,26 @@ bool sound::set_gain(double gain) {
     double limited = std::clamp(gain, -100.0, 0.0);
     if (limited == gainval && !std::isnan(applied_gain))
         return true;
-    if (!apply(applied_gain, static_cast<float>(dB2lin(limited)), al_set_sample_instance_gain))
+    if (!send_pan_gain(applied_pan, static_cast<float>(dB2lin(limited))))
         return false;
     gainval = limited;
+    return true;
+}
+
+bool sound::set_pan_and_gain(double pan_value, double gain) {
+    if (!si || std::isnan(pan_value) || std::isnan(gain)) {
+        bool panned = set_pan(pan_value);
+        return set_gain(gain) && panned;
+    }
+    double pan_limited = std::clamp(pan_value, -100.0, 100.0);
+    double gain_limited = std::clamp(gain, -100.0, 0.0);
+    float p = pan_limited == panval && !std::isnan(applied_pan) ? applied_pan : static_cast<float>(pan(pan_limited));
+    float g =
+        gain_limited == gainval && !std::isnan(applied_gain) ? applied_gain : static_cast<float>(dB2lin(gain_limited));
+    if (!send_pan_gain(p, g))
+        return false;
+    panval = pan_limited;
+    gainval = gain_limited;
     return true;
 }
 
@@ -232,7 +303,7 @@ double sound::get_pitch() const { return pitchval; }
 bool sound::set_pitch(double pitch) {
     if (!si || std::isnan(pitch))
         return false;
-    double limited = std::min(std::max(pitch, 1.0), highest_pitch());
+    double limited = std::min(std::max(pitch, 1.0), top_pitch);
     if (limited == pitchval && !std::isnan(applied_speed))
         return true;
     if (!apply(applied_speed, static_cast<float>(limited / 100), al_set_sample_instance_speed))
@@ -317,6 +388,22 @@ double sound::pan(double doubleval) {
     return std::clamp(r, -1.0f, 1.0f);
 }
 
-double sound::dB2lin(double dB) { return std::exp(dB * DB_2_LOG); }
+// A pool turns every slot's distance into a gain and a pan on each update;
+// coordinates are whole units, so the same few hundred values come back
+// again and again. A memo of exact inputs returns what exp returned.
+double sound::dB2lin(double dB) {
+    struct entry {
+        double in = std::numeric_limits<double>::quiet_NaN(), out = 0;
+    };
+    static entry memo[4096];
+    std::uint64_t bits;
+    std::memcpy(&bits, &dB, sizeof bits);
+    entry& e = memo[(bits ^ (bits >> 29) ^ (bits >> 41)) & 4095];
+    if (e.in == dB)
+        return e.out;
+    e.in = dB;
+    e.out = std::exp(dB * DB_2_LOG);
+    return e.out;
+}
 
 void sound::log(std::string) {}

@@ -27,6 +27,8 @@ class sound {
     bool set_gain(double gain);
     void set_gain_noreturn(double gain);
     double get_pitch() const;
+    // set_pan then set_gain, handed to Allegro as one change.
+    bool set_pan_and_gain(double pan_value, double gain);
     bool set_pitch(double pitch); // beyond the top, the top
     void set_pitch_noreturn(double pitch);
     bool get_loop() const;
@@ -87,8 +89,13 @@ class sound {
     float applied_pan;
     float applied_gain;
     float applied_speed;
+    // A mono or stereo sample on a stereo mixer: pan and gain are written
+    // straight into the instance's channel matrix, as Allegro would make it.
+    bool own_matrix;
+    double top_pitch; // in percent, for the loaded sample
 
-    double highest_pitch() const; // in percent, for the loaded sample
+    double highest_pitch() const;
     bool apply(float& applied, float value, bool (*setter)(ALLEGRO_SAMPLE_INSTANCE*, float));
+    bool send_pan_gain(float allegro_pan, float linear_gain);
     void forget_applied();
 };

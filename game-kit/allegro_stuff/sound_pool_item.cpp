@@ -39,7 +39,8 @@ double bearing(double xd, double yd) {
 // side of the listener the sound is on: at exactly 270 degrees the cosine is
 // a hair below zero, so a sound straight to the left counts as behind and one
 // straight to the right does not.
-void relative_bearing(double xd, double yd, double heading, double& sin_r, double& cos_r) {
+// rho: the distance in the plane when known (a level sound's d), else 0.
+void relative_bearing(double xd, double yd, double rho_known, double heading, double& sin_r, double& cos_r) {
     static double cached_heading = 0, sin_h = 0, cos_h = 1;
     if (heading != cached_heading) {
         sin_h = std::sin(heading * pi / 180);
@@ -49,7 +50,7 @@ void relative_bearing(double xd, double yd, double heading, double& sin_r, doubl
     double sin_a = 0, cos_a = 1;
     double rho2 = xd * xd + yd * yd;
     if (rho2 != 0) {
-        double rho = std::sqrt(rho2);
+        double rho = rho_known != 0 ? rho_known : std::sqrt(rho2);
         sin_a = -xd / rho;
         cos_a = -yd / rho;
     }
@@ -173,7 +174,8 @@ void sound_pool_item::position(int listener_x, int listener_y, int listener_z, d
     double zd = static_cast<double>(listener_z) - sound_z;
     double d = std::sqrt(xd * xd + yd * yd + zd * zd);
     double sin_r, cos_r;
-    relative_bearing(xd, yd, listener_angle, sin_r, cos_r);
+    // Level with the listener, the plane's distance is d itself.
+    relative_bearing(xd, yd, zd == 0 ? d : 0, listener_angle, sin_r, cos_r);
     double pan = start_pan + sin_r * d * pan_step;
     double volume = start_volume - d * volume_step;
     double pitch = start_pitch;
@@ -183,7 +185,6 @@ void sound_pool_item::position(int listener_x, int listener_y, int listener_z, d
     }
     if (zd != 0)
         pitch -= above * std::sin(2 * std::atan(zd / d));
-    s->set_pan(pan);
-    s->set_gain(volume);
+    s->set_pan_and_gain(pan, volume);
     s->set_pitch(pitch);
 }

@@ -5,6 +5,8 @@
 #include "speech_backend.h"
 #include "speech_text.h"
 
+#include <array>
+
 namespace {
 
 // Every back-end, made by the first availability test after a teardown.
@@ -46,15 +48,18 @@ bool speak_if_available(speech_backend& b, const std::string& text, bool interru
     return interrupt ? b.speak_interrupt(text) : b.speak(text);
 }
 
+// The screen readers, the system voice and the daemon, in the walk's order.
+std::array<speech_backend*, 7> walk_order(backend_set& b) {
+    return {b.jaws.get(), b.nvda.get(), b.sa.get(), b.dolphin.get(), b.wineyes.get(), b.sapi.get(), b.sd.get()};
+}
+
 // Every availability test runs on every call, even after a back-end spoke;
 // only the first back-end that takes the text speaks it. The engine's own
-// voice is the last resort and is opened only when it is needed.
+// voice is the last resort.
 bool walk(const std::string& text, bool interrupt) {
     backend_set& b = all();
-    speech_backend* order[] = {b.jaws.get(),    b.nvda.get(), b.sa.get(), b.dolphin.get(),
-                               b.wineyes.get(), b.sapi.get(), b.sd.get()};
     bool result = false;
-    for (speech_backend* backend : order) {
+    for (speech_backend* backend : walk_order(b)) {
         if (backend->is_available() && !result)
             result = speak_if_available(*backend, text, interrupt);
     }
