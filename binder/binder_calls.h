@@ -207,9 +207,8 @@ template <class C, auto M> int data_set_thunk(lua_State* L) {
 // Only for an owned, live object of this very class: a finalizer reached
 // through the debug library may be handed anything.
 template <class C> int gc_thunk(lua_State* L) {
-    auto* h = static_cast<object_header*>(lua_touserdata(L, 1));
-    if (h && lua_objlen(L, 1) >= sizeof(object_header) && h->magic == object_magic &&
-        h->type == &class_info<C>::registry_key && h->owned && h->alive) {
+    object_header* h = header_at(L, 1);
+    if (h && h->type == &class_info<C>::registry_key && h->owned && h->alive) {
         h->alive = false;
         forget_kept(L, h->ptr);
         static_cast<C*>(h->ptr)->~C();

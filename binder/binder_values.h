@@ -49,17 +49,25 @@ template <class C> struct class_info {
     static inline char registry_key = 0; // its address keys the metatable
 };
 
+// The header of the engine object at idx, or null for any other value.
+inline object_header* header_at(lua_State* L, int idx) {
+    if (lua_type(L, idx) != LUA_TUSERDATA || lua_objlen(L, idx) < sizeof(object_header))
+        return nullptr;
+    auto* h = static_cast<object_header*>(lua_touserdata(L, idx));
+    return h->magic == object_magic ? h : nullptr;
+}
+
 // The script-visible type of the value at idx: an engine object's class name
 // ("destroyed sound" once collected), else Lua's own type name.
 inline const char* object_type_name(lua_State* L, int idx) {
-    if (lua_type(L, idx) == LUA_TUSERDATA && lua_objlen(L, idx) >= sizeof(object_header)) {
-        auto* h = static_cast<object_header*>(lua_touserdata(L, idx));
-        if (h->magic == object_magic && lua_getmetatable(L, idx)) {
+    if (object_header* h = header_at(L, idx)) {
+        if (lua_getmetatable(L, idx)) {
             lua_getfield(L, -1, "__type");
-            const char* n = lua_tostring(L, -1);
-            if (n && !h->alive)
-                n = lua_pushfstring(L, "destroyed %s", n);
+            const char* n = lua_tostring(L, -1); // kept alive by the metatable
             lua_pop(L, 2);
+            // A new string stays on the stack, so the collector leaves it be.
+            if (n && !h->alive)
+                return lua_pushfstring(L, "destroyed %s", n);
             if (n)
                 return n;
         }
@@ -107,23 +115,17 @@ inline int script_position(lua_State* L, int idx) {
     arg_error(L, idx, lua_pushfstring(L, "%s expected, got %s", expected, object_type_name(L, idx)));
 }
 
+// A number, or a string that reads as one.
 inline double number_arg(lua_State* L, int idx) {
-    if (lua_type(L, idx) == LUA_TNUMBER)
+    if (lua_isnumber(L, idx))
         return lua_tonumber(L, idx);
-    if (lua_type(L, idx) == LUA_TSTRING) {
-        // A numeric string is a number; lua_isnumber says whether it reads as one.
-        if (lua_isnumber(L, idx))
-            return lua_tonumber(L, idx);
-    }
     type_error(L, idx, "number");
 }
 
 // Returns the object at idx, or null for nil when allow_nil is set.
 template <class C> C* to_object(lua_State* L, int idx, bool allow_nil) {
-    // A light userdata has no length, so the size test also rules it out.
-    auto* h = static_cast<object_header*>(lua_touserdata(L, idx));
-    if (h && lua_objlen(L, idx) >= sizeof(object_header) && h->magic == object_magic &&
-        h->type == &class_info<C>::registry_key && h->alive)
+    object_header* h = header_at(L, idx);
+    if (h && h->type == &class_info<C>::registry_key && h->alive)
         return static_cast<C*>(h->ptr);
     if (allow_nil && lua_isnoneornil(L, idx))
         return nullptr;
