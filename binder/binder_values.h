@@ -50,11 +50,12 @@ template <class C> struct class_info {
 };
 
 // The header of the engine object at idx, or null for any other value.
+// A light userdata has no length, so the size test also rules it out.
 inline object_header* header_at(lua_State* L, int idx) {
-    if (lua_type(L, idx) != LUA_TUSERDATA || lua_objlen(L, idx) < sizeof(object_header))
-        return nullptr;
     auto* h = static_cast<object_header*>(lua_touserdata(L, idx));
-    return h->magic == object_magic ? h : nullptr;
+    if (!h || lua_objlen(L, idx) < sizeof(object_header) || h->magic != object_magic)
+        return nullptr;
+    return h;
 }
 
 // The script-visible type of the value at idx: an engine object's class name
