@@ -14,7 +14,8 @@ local W, H = shot.W, shot.H
 
 t.case("the room menu is drawn, the current room highlighted", function()
   local cmd, path = shot.command(wid, dir)
-  t.later(0, "sleep 0.6; xdotool key Down; sleep 0.5; " .. cmd .. "; xdotool key Escape")
+  t.when_said("Select a room of the house", "xdotool key Down; " .. t.said_cmd("back yard") ..
+    "; sleep 0.3; " .. cmd .. "; xdotool key Escape")
   game_menu()
   local rows, xs = shot.colour_rows(path)
   local yellow, grey = shot.count(rows, 0, H, "yellow"), shot.count(rows, 0, H, "grey")
@@ -26,9 +27,9 @@ end)
 t.case("show_message draws the current line large and centred", function()
   kb = kiv.keyboard()
   local cmd, path = shot.command(wid, dir)
-  t.later(0.7, cmd)
-  t.hold_keys_later(0.3, "Down")
-  t.hold_keys_later(1.6, "Return")
+  local hold = function(key) return "xdotool keydown " .. key .. " sleep 0.12 keyup " .. key end
+  t.when_said("first line", hold("Down") .. "; " .. t.said_cmd("The second line") .. "; sleep 0.3; " ..
+    cmd .. "; " .. hold("Return"))
   show_message({ "first line", "The second line" })
   local rows, xs = shot.colour_rows(path)
   local white = shot.count(rows, 0, H, "white")

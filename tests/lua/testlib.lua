@@ -116,6 +116,27 @@ function t.later(delay, cmd)
   os.execute(string.format("(sleep %.3f; %s) >/dev/null 2>&1 &", delay, cmd))
 end
 
+-- A shell snippet that waits until `text` is spoken after what was said so
+-- far, or 60 s, so that a missed text fails the case rather than hanging it.
+function t.said_cmd(text)
+  local log = assert(os.getenv("KIV_SPEECH_LOG"), "no speech server in this session")
+  local f = io.open(log, "rb")
+  local said = 0
+  if f then
+    for _ in f:lines() do said = said + 1 end
+    f:close()
+  end
+  local quote = function(s) return "'" .. s:gsub("'", "'\\''") .. "'" end
+  return string.format("for i in $(seq 1200); do tail -n +%d %s | grep -qxF %s && break; sleep 0.05; done",
+    said + 1, quote(log), quote("speak\t" .. text))
+end
+
+-- Runs cmd in the background once `text` is spoken: for keys that must reach
+-- a menu or viewer that is already listening, however slow the machine.
+function t.when_said(text, cmd)
+  t.later(0, t.said_cmd(text) .. "; " .. cmd)
+end
+
 -- Polls fn every 5 ms until it returns a true value or `timeout` seconds pass.
 function t.wait_until(fn, timeout)
   local waited = 0

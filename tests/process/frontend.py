@@ -145,6 +145,10 @@ class Player:
         self.proc = subprocess.Popen(argv, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.wid = None
+        # The first text that never came. A play is a chain of steps, so once
+        # one is missed the rest are not waited for: the report names the
+        # step that failed, not a run that timed out.
+        self.missed = None
 
     def xdo(self, *args):
         return subprocess.run(["xdotool"] + list(args), env=self.env, capture_output=True,
@@ -171,8 +175,9 @@ class Player:
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline and self.proc.poll() is None:
             self.hold(key)
-            if self.hear(prompt, timeout=0.5):
+            if self._wait_for(prompt, 0.5):
                 return True
+        self.missed = self.missed or prompt
         return False
 
     def keys(self, *names):
@@ -182,7 +187,16 @@ class Player:
         return [t for kind, t in self.session.speech.events() if kind == "speak"]
 
     def hear(self, text, timeout=60):
-        """Waits until `text` is spoken after what was heard before; True if so."""
+        """Waits until `text` is spoken after what was heard before; True if so.
+        False at once after a text was missed."""
+        if self.missed is not None:
+            return False
+        if self._wait_for(text, timeout):
+            return True
+        self.missed = text
+        return False
+
+    def _wait_for(self, text, timeout):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             said = self.texts()
@@ -197,8 +211,15 @@ class Player:
             time.sleep(0.02)
         return False
 
+    def report(self, last=8):
+        """What a failed step shows: the missed text and the last ones heard."""
+        return "missed %r; heard last: %r" % (self.missed, self.texts()[-last:])
+
     def finish(self, timeout=60):
-        """Waits for the end; returns (status, stdout, stderr, errors.log)."""
+        """Waits for the end; returns (status, stdout, stderr, errors.log).
+        After a missed text the game is not waited for long: it is stuck."""
+        if self.missed is not None:
+            timeout = min(timeout, 5)
         try:
             out, err = self.proc.communicate(timeout=timeout)
         except subprocess.TimeoutExpired:

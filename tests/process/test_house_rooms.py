@@ -113,7 +113,7 @@ try:
                 p.keys("Return")
         rc, out, err, log = p.finish()
         for name, ok in heard:
-            cases.check(name, ok, "heard: %r" % p.texts()[-6:])
+            cases.check(name, ok, p.report())
         cases.check("game_menu returns", "game_menu returned" in out, out + err[-1500:])
         cases.check("no script error", rc == 0 and "ERR:" not in log, log)
         try:

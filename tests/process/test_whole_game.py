@@ -91,7 +91,7 @@ try:
                 p.keys("Return")
         rc, out, err, log = p.finish()
         for name, ok in steps:
-            cases.check(name, ok, "heard: %r" % p.texts()[-8:])
+            cases.check(name, ok, p.report())
         cases.eq("the game ends with status 0", rc, 0)
         cases.check("no script error", "ERR:" not in log, log)
         with open(os.path.join(folder, "played.txt")) as f:
