@@ -248,3 +248,34 @@ end
 
 next_diagonal = "x"
 buy_url = require("house_catalogue").store_page_address()
+
+-- ---- best scores ------------------------------------------------------------
+
+-- One small file per mini-game in the user data folder holds its best score.
+local data_files = require("data_files")
+
+local function score_path(id)
+  if type(id) ~= "string" or not id:match("^[%w_]+$") then
+    error("a mini-game's identifier is letters, digits and _ only, not " .. tostring(id), 3)
+  end
+  return kiv.get_data_path("VKT Solutions", "Creepstead") .. "best_" .. id .. ".txt"
+end
+
+-- The best score kept for mini-game id; 0 when there is none yet.
+function best_score(id)
+  local text = data_files.read(score_path(id), 64)
+  local best = tonumber(text and text:match("^%s*(%-?[%d.]+)%s*$"))
+  if best == nil or best ~= best or best == math.huge or best == -math.huge then return 0 end
+  return best
+end
+
+-- Keeps score when it beats the best; returns the best and whether it is new.
+function keep_score(id, score)
+  local best = best_score(id)
+  if type(score) ~= "number" or score ~= score or score <= best or score == math.huge then return best, false end
+  if not data_files.save(score_path(id), string.format("%.17g\n", score)) then
+    kiv.log("Could not write the best score of " .. id .. "!\n")
+    return best, false
+  end
+  return score, true
+end

@@ -3,6 +3,7 @@
 -- strength; whatever wins is saved again. Sets default_house and house.
 local deployment = require("deployment")
 local socket = require("socket")
+local data_files = require("data_files")
 
 local M = {}
 
@@ -98,50 +99,11 @@ local function cache_path()
   return kiv.get_data_path("VKT Solutions", "Creepstead") .. "house.json"
 end
 
--- The file's text; nil when there is none; nil and a reason when it is unusable.
 local function read_saved(path)
-  local mode = lfs.attributes(path, "mode")
-  if mode == nil then return nil end
-  if mode ~= "file" then return nil, "not a regular file" end
-  local f = io.open(path, "rb")
-  if f == nil then return nil end
-  local size = f:seek("end")
-  if size == nil or size > max_document_bytes then
-    f:close()
-    return nil, "larger than " .. max_document_bytes .. " bytes"
-  end
-  f:seek("set")
-  local text = f:read("*a")
-  f:close()
-  if text == nil then return nil, "could not be read" end
-  return text
+  return data_files.read(path, max_document_bytes)
 end
 
--- Creates every missing folder of path (which ends with a separator).
-local function make_folders(path)
-  for position in path:gmatch("()[/\\]") do
-    local prefix = path:sub(1, position - 1)
-    if prefix ~= "" and not prefix:match("^%a:$") and lfs.attributes(prefix, "mode") == nil then
-      lfs.mkdir(prefix)
-    end
-  end
-end
-
--- Written beside the old copy and renamed over it, so that a failed write
--- never destroys the copy that is there.
-local function save(path, text)
-  make_folders(path:match("^(.*[/\\])") or "")
-  local temporary = path .. ".tmp"
-  local f = io.open(temporary, "wb")
-  if f == nil then return false end
-  local written = f:write(text)
-  local closed = f:close()
-  if not (written and closed and os.rename(temporary, path)) then
-    os.remove(temporary)
-    return false
-  end
-  return true
-end
+local save = data_files.save
 
 -- ---- the game-info server ---------------------------------------------------
 

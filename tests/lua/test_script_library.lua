@@ -211,4 +211,26 @@ t.case("display_file: a file of blank lines", function()
   t.eq(displayed(dir .. "/blank.txt"), prompt .. enter .. "|" .. line .. "|" .. line, "spoken")
 end)
 
+-- ---- best scores -------------------------------------------------------------
+
+t.case("best scores: kept per game, only when beaten, across a bad file", function()
+  local folder = kiv.get_data_path("VKT Solutions", "Creepstead")
+  local function kept(id, score)
+    local best, new = keep_score(id, score)
+    return best .. " " .. tostring(new)
+  end
+  t.eq(best_score("score_test"), 0, "none yet")
+  t.eq(kept("score_test", 12), "12 true", "the first score is the best")
+  t.eq(kept("score_test", 7), "12 false", "a lower one is not kept")
+  t.eq(kept("other_test", 3), "3 true", "each game has its own")
+  t.eq(best_score("score_test"), 12, "read back")
+  t.eq(t.read_file(folder .. "best_score_test.txt"), "12\n", "the file")
+  t.write_file(folder .. "best_score_test.txt", "twelve")
+  t.eq(best_score("score_test"), 0, "a corrupt file counts as none")
+  t.eq(kept("score_test", 0 / 0), "0 false", "not a number is never a best")
+  lfs.mkdir(folder .. "best_dir_test.txt")
+  t.eq(kept("dir_test", 5), "0 false", "a folder in the file's place: nothing kept")
+  t.raises(function() keep_score("../escape", 1) end, "letters, digits and _ only", "a path as the identifier")
+end)
+
 t.done()
