@@ -104,15 +104,20 @@ t.case("a looping sound keeps playing until stopped", function()
   t.ok(m.active_duration > 1.2, "sounded through the loops: " .. m.active_duration)
   local last = m.windows[#m.windows]
   t.ok(last.left < 0.001 and last.right < 0.001, "silent after stop")
-  -- Levels stay up across the loop points. A gap there would dip at each of
-  -- the four; an output starved by a busy machine dips once, for a moment.
-  local dips = {}
+  -- Levels stay up across the loop points (every 0.3 s). A gap there dips
+  -- at each of them; an output starved by a busy machine dips somewhere,
+  -- once, for a moment, and rarely on a loop point.
+  local dipped = {}
   for _, w in ipairs(m.windows) do
-    if w.t > m.active_start + 0.05 and w.t < m.active_start + 1.2 and w.left < SINE_RMS / 2 * 0.8 then
-      dips[#dips + 1] = string.format("%.3f s: %.4f", w.t - m.active_start, w.left)
+    local at = w.t - m.active_start
+    local point = math.floor(at / 0.3 + 0.5) * 0.3
+    if point > 0 and point < 1.2 and math.abs(at - point) <= 0.02 and w.left < SINE_RMS / 2 * 0.8 then
+      dipped[string.format("%.1f s", point)] = string.format("%.3f s: %.4f", at, w.left)
     end
   end
-  t.ok(#dips <= 2, "no gap at the loop points: " .. table.concat(dips, ", "))
+  local dips = {}
+  for _, text in pairs(dipped) do dips[#dips + 1] = text end
+  t.ok(#dips <= 1, "no gap at the loop points: " .. table.concat(dips, ", "))
 end)
 
 t.case("two sounds of one file play at the same time", function()
