@@ -4,13 +4,10 @@
 
 #include "../file_checks.h"
 
+#include "ffmpeg_api.h"
+
 extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
 #include <libavutil/mathematics.h>
-#include <libavutil/mem.h>
-#include <libswresample/swresample.h>
 }
 
 #include <algorithm>
@@ -21,25 +18,27 @@ extern "C" {
 #include <string>
 
 namespace {
+// FFmpeg, loaded by the first decode.
+const ffmpeg_api* ff = nullptr;
 constexpr int output_rate = 44100;
 
 struct io_closer {
-    void operator()(AVIOContext* p) const { avio_closep(&p); }
+    void operator()(AVIOContext* p) const { ff->avio_closep(&p); }
 };
 struct format_closer {
-    void operator()(AVFormatContext* p) const { avformat_close_input(&p); }
+    void operator()(AVFormatContext* p) const { ff->avformat_close_input(&p); }
 };
 struct codec_freer {
-    void operator()(AVCodecContext* p) const { avcodec_free_context(&p); }
+    void operator()(AVCodecContext* p) const { ff->avcodec_free_context(&p); }
 };
 struct resampler_freer {
-    void operator()(SwrContext* p) const { swr_free(&p); }
+    void operator()(SwrContext* p) const { ff->swr_free(&p); }
 };
 struct frame_freer {
-    void operator()(AVFrame* p) const { av_frame_free(&p); }
+    void operator()(AVFrame* p) const { ff->av_frame_free(&p); }
 };
 struct packet_freer {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
+    void operator()(AVPacket* p) const { ff->av_packet_free(&p); }
 };
 using io_ptr = std::unique_ptr<AVIOContext, io_closer>;
 using format_ptr = std::unique_ptr<AVFormatContext, format_closer>;
@@ -54,10 +53,10 @@ struct owned_layout {
     owned_layout() = default;
     owned_layout(const owned_layout&) = delete;
     owned_layout& operator=(const owned_layout&) = delete;
-    ~owned_layout() { av_channel_layout_uninit(&layout); }
+    ~owned_layout() { ff->av_channel_layout_uninit(&layout); }
     bool assign(const AVChannelLayout& from) {
-        av_channel_layout_uninit(&layout);
-        return av_channel_layout_copy(&layout, &from) == 0;
+        ff->av_channel_layout_uninit(&layout);
+        return ff->av_channel_layout_copy(&layout, &from) == 0;
     }
 };
 
@@ -142,7 +141,7 @@ class decode_run {
         if (frame.nb_samples <= 0)
             return step::go_on;
         if (!resampler || source_rate != frame.sample_rate || source_format != frame.format ||
-            av_channel_layout_compare(&source_layout.layout, &frame.ch_layout) != 0) {
+            ff->av_channel_layout_compare(&source_layout.layout, &frame.ch_layout) != 0) {
             step s = drain();
             if (s != step::go_on)
                 return s;
@@ -196,17 +195,17 @@ class decode_run {
         // An unlabelled layout is taken as the usual one for its channel count.
         owned_layout labelled;
         if (source.order == AV_CHANNEL_ORDER_UNSPEC)
-            av_channel_layout_default(&labelled.layout, source.nb_channels);
+            ff->av_channel_layout_default(&labelled.layout, source.nb_channels);
         else if (!labelled.assign(source))
             return false;
         if (!output_channels && !choose_output(labelled.layout))
             return false;
         SwrContext* raw = nullptr;
-        if (swr_alloc_set_opts2(&raw, &output_layout.layout, AV_SAMPLE_FMT_DBL, output_rate, &labelled.layout,
-                                AVSampleFormat(format), rate, 0, nullptr) < 0)
+        if (ff->swr_alloc_set_opts2(&raw, &output_layout.layout, AV_SAMPLE_FMT_DBL, output_rate, &labelled.layout,
+                                    AVSampleFormat(format), rate, 0, nullptr) < 0)
             return false;
         resampler_ptr made(raw);
-        if (swr_init(made.get()) < 0 || !swr_is_initialized(made.get()))
+        if (ff->swr_init(made.get()) < 0 || !ff->swr_is_initialized(made.get()))
             return false;
         if (!source_layout.assign(source))
             return false;
@@ -219,7 +218,7 @@ class decode_run {
     // Converts `count` input frames (none: drains) straight into the block,
     // sized first for the most the resampler can give back.
     step convert(const std::uint8_t** in, int count) {
-        int most = swr_get_out_samples(resampler.get(), count);
+        int most = ff->swr_get_out_samples(resampler.get(), count);
         if (most < 0)
             return step::stop;
         if (most == 0)
@@ -234,7 +233,7 @@ class decode_run {
             return step::fail;
         }
         std::uint8_t* out = reinterpret_cast<std::uint8_t*>(block.end(ch));
-        int got = swr_convert(resampler.get(), &out, most, in, count);
+        int got = ff->swr_convert(resampler.get(), &out, most, in, count);
         if (got < 0)
             return step::stop;
         block.frames += std::size_t(got);
@@ -271,13 +270,13 @@ std::size_t estimate_frames(const AVFormatContext& format, const AVStream& strea
 // Every frame the decoder has ready.
 step receive_frames(AVCodecContext* codec, AVFrame* frame, decode_run& run) {
     for (;;) {
-        int r = avcodec_receive_frame(codec, frame);
+        int r = ff->avcodec_receive_frame(codec, frame);
         if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
             return step::go_on;
         if (r < 0)
             return step::stop;
         step s = run.take(*frame);
-        av_frame_unref(frame);
+        ff->av_frame_unref(frame);
         if (s != step::go_on)
             return s;
     }
@@ -289,7 +288,12 @@ int decode_audio_file_bounded(const char* path_text, double** data, int* size, i
     *size = 0;
     const std::string path = path_text ? path_text : "";
     max_bytes = std::min(max_bytes, max_decoded_bytes);
-    av_max_alloc(max_ffmpeg_allocation);
+    ff = load_ffmpeg();
+    if (!ff) {
+        std::fprintf(stderr, "Could not load the audio decoder for file '%s'\n", path.c_str());
+        return -1;
+    }
+    ff->av_max_alloc(max_ffmpeg_allocation);
 
     // Opened here, by the file protocol alone, so that the name is never taken
     // for an address or a device.
@@ -297,15 +301,15 @@ int decode_audio_file_bounded(const char* path_text, double** data, int* size, i
     format_ptr format;
     if (is_regular_file(path)) {
         AVIOContext* raw_io = nullptr;
-        if (avio_open2(&raw_io, ("file:" + path).c_str(), AVIO_FLAG_READ, nullptr, nullptr) >= 0)
+        if (ff->avio_open2(&raw_io, ("file:" + path).c_str(), AVIO_FLAG_READ, nullptr, nullptr) >= 0)
             io.reset(raw_io);
     }
     if (io) {
-        AVFormatContext* raw = avformat_alloc_context();
+        AVFormatContext* raw = ff->avformat_alloc_context();
         if (raw) {
             raw->pb = io.get();
             raw->io_open = refuse_nested_open;
-            if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) >= 0) // frees raw on failure
+            if (ff->avformat_open_input(&raw, path.c_str(), nullptr, nullptr) >= 0) // frees raw on failure
                 format.reset(raw);
         }
     }
@@ -313,7 +317,7 @@ int decode_audio_file_bounded(const char* path_text, double** data, int* size, i
         std::fprintf(stderr, "Could not open file '%s'\n", path.c_str());
         return -1;
     }
-    if (avformat_find_stream_info(format.get(), nullptr) < 0) {
+    if (ff->avformat_find_stream_info(format.get(), nullptr) < 0) {
         std::fprintf(stderr, "Could not retrieve stream info from file '%s'\n", path.c_str());
         return -1;
     }
@@ -331,12 +335,12 @@ int decode_audio_file_bounded(const char* path_text, double** data, int* size, i
         return -1;
     }
 
-    const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
-    codec_ptr codec(decoder ? avcodec_alloc_context3(decoder) : nullptr);
-    bool opened = codec && avcodec_parameters_to_context(codec.get(), stream->codecpar) >= 0;
+    const AVCodec* decoder = ff->avcodec_find_decoder(stream->codecpar->codec_id);
+    codec_ptr codec(decoder ? ff->avcodec_alloc_context3(decoder) : nullptr);
+    bool opened = codec && ff->avcodec_parameters_to_context(codec.get(), stream->codecpar) >= 0;
     if (opened) {
         codec->pkt_timebase = stream->time_base;
-        opened = avcodec_open2(codec.get(), decoder, nullptr) >= 0;
+        opened = ff->avcodec_open2(codec.get(), decoder, nullptr) >= 0;
     }
     if (!opened) {
         std::fprintf(stderr, "Failed to open decoder for stream #%u in file '%s'\n", unsigned(stream->index),
@@ -348,8 +352,8 @@ int decode_audio_file_bounded(const char* path_text, double** data, int* size, i
     if (!run.prepare(*codec))
         return -1;
 
-    frame_ptr frame(av_frame_alloc());
-    packet_ptr packet(av_packet_alloc());
+    frame_ptr frame(ff->av_frame_alloc());
+    packet_ptr packet(ff->av_packet_alloc());
     if (!frame || !packet) {
         std::fprintf(stderr, "Error allocating the frame\n");
         return -1;
@@ -359,21 +363,21 @@ int decode_audio_file_bounded(const char* path_text, double** data, int* size, i
     // keeping what came before.
     step s = step::go_on;
     bool decoder_failed = false;
-    while (s == step::go_on && av_read_frame(format.get(), packet.get()) >= 0) {
+    while (s == step::go_on && ff->av_read_frame(format.get(), packet.get()) >= 0) {
         // An empty packet would tell the decoder the stream has ended.
         if (packet->stream_index != stream->index || packet->size == 0) {
-            av_packet_unref(packet.get());
+            ff->av_packet_unref(packet.get());
             continue;
         }
-        int sent = avcodec_send_packet(codec.get(), packet.get());
-        av_packet_unref(packet.get());
+        int sent = ff->avcodec_send_packet(codec.get(), packet.get());
+        ff->av_packet_unref(packet.get());
         if (sent < 0) {
             decoder_failed = true;
             break;
         }
         s = receive_frames(codec.get(), frame.get(), run);
     }
-    if (s == step::go_on && !decoder_failed && avcodec_send_packet(codec.get(), nullptr) >= 0)
+    if (s == step::go_on && !decoder_failed && ff->avcodec_send_packet(codec.get(), nullptr) >= 0)
         s = receive_frames(codec.get(), frame.get(), run); // the frames the decoder holds back
     if (s != step::fail)
         s = run.drain();

@@ -4,6 +4,7 @@ chooser to errors.log), with an audio server and without one (no device)."""
 
 import os
 import re
+import subprocess
 import sys
 
 from enginerun import Cases, build_dir, kivtest, write_script
@@ -113,5 +114,34 @@ with kivtest.Session(display=False, speech=False) as s:
         cases.eq("sounds alive at the script's " + ending + ": exit status", rc, 0)
         cases.check("sounds alive at the script's " + ending + ": the device was closed",
                     "not closed" not in err and "Sanitizer" not in err, err)
+
+# Without a usable audio decoder library (FFmpeg is opened at the first
+# decode): every load fails with a message, and nothing else breaks.
+NO_DECODER = r"""
+local audio = require("audiolib")
+audio.tone("tone.wav", {seconds = 0.2})
+local s = kiv.sound3d()
+io.write("@first=" .. tostring(s:load("tone.wav")) .. "\n")
+io.write("@again=" .. tostring(s:load("tone.wav")) .. "\n")
+local plain = kiv.sound()
+io.write("@2d sound=" .. tostring(plain:load("tone.wav")) .. "\n")
+"""
+
+with kivtest.Session(display=False, speech=False) as s:
+    script = write_script(s, "no_decoder.lua", NO_DECODER)
+    broken = os.path.join(s.work, "broken")
+    os.makedirs(broken)
+    sonames = re.findall(r"^\s*(libavutil\.so\.\d+) ", subprocess.run(["ldconfig", "-p"], capture_output=True,
+                                                                   text=True).stdout, re.M)
+    with open(os.path.join(broken, sonames[0] if sonames else "libavutil.so.57"), "wb") as f:
+        f.write(b"not a library")
+    rc, out, err = s.run([kiv_run, script], extra_env={"LD_LIBRARY_PATH": broken})
+    cases.check("no decoder: each 3D load fails, saying so each time",
+                "@first=false" in out and "@again=false" in out
+                and err.count("Could not load the audio decoder for file 'tone.wav'") == 2, out + err)
+    cases.check("no decoder: the missing library is named once", err.count("Could not load the audio decoder library") == 1,
+                err)
+    cases.check("no decoder: 2D sounds do not need it", "@2d sound=true" in out, out)
+    cases.eq("no decoder: exit status", rc, 0)
 
 sys.exit(cases.finish())
