@@ -41,7 +41,16 @@ PROGRAMS = {
     "nvdaControllerClient32.dll": (CC, [os.path.join(HERE, "nvda_standin.c")],
                                    ["-shared", "-Wl,--kill-at"], []),
     "window_standin.exe": (CC, [os.path.join(HERE, "window_standin.c")], [], []),
+    "com_standin.dll": (CC, [os.path.join(HERE, "com_standin.c")], ["-shared", "-Wl,--kill-at"],
+                        ["-lole32", "-luuid"]),
 }
+
+# The classes com_standin.dll serves: JAWS's under its ProgID, and
+# Window-Eyes's application object under its own identifier.
+JAWS_PROG_ID = "freedomsci.jawsapi"
+JAWS_STANDIN_CLASS = "{5C1E0001-6B1D-4E55-9A10-4B4956545354}"
+WINEYES_CLASS = "{76D4F4E6-3E5D-43E8-B9D9-FC58684A6B8C}"
+CLASSES = "HKEY_LOCAL_MACHINE\\Software\\Classes"
 
 
 def missing_tools():
@@ -85,6 +94,7 @@ class Wine:
 
     def __init__(self, session):
         self.session = session
+        self._registered = None
         self.prefix = os.path.join(CACHE, "prefix-win32")
         os.makedirs(CACHE, exist_ok=True)
         self._lock = open(os.path.join(CACHE, "prefix-win32.lock"), "w")
@@ -121,7 +131,35 @@ class Wine:
             raise RuntimeError("%s did not start: %r" % (argv[0], line))
         return proc
 
+    def register_classes(self, dll, jaws, wineyes, threading="Apartment"):
+        """Serves the JAWS and Window-Eyes classes chosen from dll in the
+        prefix, in the threading model given; the others are unregistered."""
+        if self._registered == (dll, jaws, wineyes, threading):
+            return
+        server = "Z:" + os.path.abspath(dll).replace("/", "\\")
+        lines = ["REGEDIT4", ""]
+        for wanted, keys in ((jaws, ["%s\\%s" % (CLASSES, JAWS_PROG_ID),
+                                     "%s\\CLSID\\%s" % (CLASSES, JAWS_STANDIN_CLASS)]),
+                             (wineyes, ["%s\\CLSID\\%s" % (CLASSES, WINEYES_CLASS)])):
+            for key in keys:
+                lines += ["[-%s]" % key, ""]
+            if not wanted:
+                continue
+            if keys[0].endswith(JAWS_PROG_ID):
+                lines += ["[%s\\CLSID]" % keys[0], '@="%s"' % JAWS_STANDIN_CLASS, ""]
+            lines += ["[%s\\InprocServer32]" % keys[-1],
+                      '@="%s"' % server.replace("\\", "\\\\"), '"ThreadingModel"="%s"' % threading, ""]
+        reg = os.path.join(self.session.dir, "classes.reg")
+        with open(reg, "w") as f:
+            f.write("\r\n".join(lines))
+        rc, out, err = self.run(["regedit", "/S", reg], cwd=self.session.dir)
+        if rc != 0:
+            raise RuntimeError("regedit failed: " + err)
+        self._registered = (dll, jaws, wineyes, threading)
+
     def close(self):
+        if self._registered is not None:
+            self.register_classes("", False, False)
         self.stop_server()
         self._lock.close()
 
