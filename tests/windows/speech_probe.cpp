@@ -13,6 +13,7 @@
 // that notes what it was asked in the file named by STANDIN_LOG.
 #include "game-kit/screen-reader/screen_reader.h"
 #include "game-kit/screen-reader/speech_backend.h"
+#include "tests/windows/probe_text.h"
 
 #include <windows.h>
 
@@ -48,19 +49,6 @@ class noting_voice final : public speech_backend {
         return true;
     }
 };
-
-std::string unescape(const std::string& s) {
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s.compare(i, 2, "\\x") == 0 && i + 3 < s.size()) {
-            out += static_cast<char>(std::strtol(s.substr(i + 2, 2).c_str(), nullptr, 16));
-            i += 3;
-        } else {
-            out += s[i];
-        }
-    }
-    return out;
-}
 
 const char* yes(bool b) { return b ? "true" : "false"; }
 
@@ -98,7 +86,7 @@ int main(int argc, char** argv) {
     std::vector<std::unique_ptr<screen_reader>> readers;
     for (int i = 1; i < argc; ++i) {
         std::string step = argv[i];
-        auto next = [&]() { return i + 1 < argc ? unescape(argv[++i]) : std::string(); };
+        auto next = [&]() { return i + 1 < argc ? probe_text(argv[++i]) : std::string(); };
         if (step == "new") {
             readers.push_back(std::make_unique<screen_reader>());
             std::printf("new: %zu\n", readers.size());

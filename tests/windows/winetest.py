@@ -38,6 +38,10 @@ STATIC = ["-static", "-static-libgcc", "-static-libstdc++"]
 PROGRAMS = {
     "speech_probe.exe": (CXX, [os.path.join(HERE, "speech_probe.cpp")] + SPEECH_SOURCES,
                          ["-std=c++17", "-I" + ROOT] + STATIC, ["-lole32", "-loleaut32", "-luuid"]),
+    "url_probe.exe": (CXX, [os.path.join(HERE, "url_probe.cpp")] + [
+        os.path.join(ROOT, "game-kit", f) for f in ("url_checks.cpp", "file_checks.cpp",
+                                                    os.path.join("platform", "url_opener_windows.cpp"))],
+                      ["-std=c++17", "-I" + ROOT] + STATIC, ["-lshell32"]),
     "nvdaControllerClient32.dll": (CC, [os.path.join(HERE, "nvda_standin.c")],
                                    ["-shared", "-Wl,--kill-at"], []),
     "window_standin.exe": (CC, [os.path.join(HERE, "window_standin.c")], [], []),
@@ -62,7 +66,7 @@ def missing_tools():
 
 
 def _headers(sources):
-    folders = {os.path.dirname(s) for s in sources}
+    folders = {os.path.dirname(s) for s in sources} | {os.path.join(ROOT, "game-kit"), HERE}
     return sorted(os.path.join(d, f) for d in folders for f in os.listdir(d) if f.endswith(".h"))
 
 
@@ -104,6 +108,11 @@ class Wine:
                         WINEDLLOVERRIDES="mscoree,mshtml=")
         # A server left from an earlier run may hold windows of an old display.
         self.stop_server()
+
+    def wait_all(self):
+        """Waits until every program of the prefix has ended (the probes'
+        own children included)."""
+        subprocess.run(["wineserver", "-w"], env=self.env, capture_output=True)
 
     def stop_server(self):
         subprocess.run(["wineserver", "-k"], env=self.env, capture_output=True)
