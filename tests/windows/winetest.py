@@ -44,6 +44,8 @@ PROGRAMS = {
                       ["-std=c++17", "-I" + ROOT] + STATIC, ["-lshell32"]),
     "nvdaControllerClient32.dll": (CC, [os.path.join(HERE, "nvda_standin.c")],
                                    ["-shared", "-Wl,--kill-at"], []),
+    "SAAPI32.dll": (CC, [os.path.join(HERE, "sa_standin.c")], ["-shared", "-Wl,--kill-at"], []),
+    "dolapi.dll": (CC, [os.path.join(HERE, "dolphin_standin.c")], ["-shared", "-Wl,--kill-at"], []),
     "window_standin.exe": (CC, [os.path.join(HERE, "window_standin.c")], [], []),
     "com_standin.dll": (CC, [os.path.join(HERE, "com_standin.c")], ["-shared", "-Wl,--kill-at"],
                         ["-lole32", "-luuid"]),
