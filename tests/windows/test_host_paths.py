@@ -19,10 +19,7 @@ if not kiv_run or not os.path.exists(kiv_run):
     print("skipped: no Windows build (kiv-run.exe) given")
     print("0 passed, 0 failed, 1 skipped")
     sys.exit(0)
-missing = winetest.missing_tools()
-if missing:
-    print("FAILED %s is not installed (tools/install-deps.sh --test)" % missing)
-    sys.exit(1)
+winetest.require_tools()
 
 
 def windows_path(path):

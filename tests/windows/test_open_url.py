@@ -16,10 +16,7 @@ from winetest import Cases, kivtest
 from enginerun import recording_opener
 
 cases = Cases()
-missing = winetest.missing_tools()
-if missing:
-    print("FAILED %s is not installed (tools/install-deps.sh --test)" % missing)
-    sys.exit(1)
+winetest.require_tools()
 
 built = winetest.build(["url_probe.exe"])
 

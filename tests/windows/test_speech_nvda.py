@@ -16,10 +16,7 @@ import winetest
 from winetest import Cases, kivtest
 
 cases = Cases()
-missing = winetest.missing_tools()
-if missing:
-    print("FAILED %s is not installed (tools/install-deps.sh --test)" % missing)
-    sys.exit(1)
+winetest.require_tools()
 
 built = winetest.build(["speech_probe.exe", "nvdaControllerClient32.dll"])
 DLL = "nvdaControllerClient32.dll"

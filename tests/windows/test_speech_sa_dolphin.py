@@ -18,10 +18,7 @@ import winetest
 from winetest import Cases, kivtest
 
 cases = Cases()
-missing = winetest.missing_tools()
-if missing:
-    print("FAILED %s is not installed (tools/install-deps.sh --test)" % missing)
-    sys.exit(1)
+winetest.require_tools()
 
 LIBRARIES = ["nvdaControllerClient32.dll", "SAAPI32.dll", "dolapi.dll"]
 built = winetest.build(["speech_probe.exe"] + LIBRARIES)

@@ -59,12 +59,12 @@ WINEYES_CLASS = "{76D4F4E6-3E5D-43E8-B9D9-FC58684A6B8C}"
 CLASSES = "HKEY_LOCAL_MACHINE\\Software\\Classes"
 
 
-def missing_tools():
-    """What this machine lacks to run the Windows tests, or None."""
+def require_tools():
+    """Ends the test, failed, when this machine lacks what it needs."""
     for tool in (CXX, CC, "wine", "wineserver"):
         if shutil.which(tool) is None:
-            return tool
-    return None
+            print("FAILED %s is not installed (tools/install-deps.sh --test)" % tool)
+            sys.exit(1)
 
 
 def _headers(sources):
