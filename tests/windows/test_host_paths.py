@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-"""The host paths of the Windows engine, under Wine: kiv.get_data_path and
-kiv.get_resources_path give Windows folders with "\\" separators and one at
-the end, and data files are saved over their old copies there (where rename
-will not overwrite). Needs the Windows build: argv[1] is the folder holding
-kiv-run.exe; without it the test says it was skipped.
+"""The host paths of the Windows engine, under Wine. The user data folder the
+log falls back to is the roaming application data folder's "VKT
+Solutions\\Creepstead". With the Windows build (argv[1], the folder holding
+kiv-run.exe): kiv.get_data_path and kiv.get_resources_path give Windows
+folders with "\\" separators and one at the end, and data files are saved
+over their old copies there (where rename will not overwrite); without it
+those checks are skipped.
 """
 
 import os
@@ -15,11 +17,8 @@ from winetest import Cases, kivtest
 cases = Cases()
 build = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else None
 kiv_run = os.path.join(build, "kiv-run.exe") if build else None
-if not kiv_run or not os.path.exists(kiv_run):
-    print("skipped: no Windows build (kiv-run.exe) given")
-    print("0 passed, 0 failed, 1 skipped")
-    sys.exit(0)
 winetest.require_tools()
+built = winetest.build(["data_folder_probe.exe"])
 
 
 def windows_path(path):
@@ -29,6 +28,13 @@ def windows_path(path):
 with kivtest.Session(display=True, audio=False, speech=False) as s, winetest.Wine(s) as wine:
     rc, out, err = wine.run(["cmd", "/c", "echo", "%APPDATA%"], cwd=s.work)
     appdata = out[0].strip() if out else ""
+    cases.check("Wine names the application data folder", appdata.startswith("C:\\"), repr(out))
+    rc, out, err = wine.run([built["data_folder_probe.exe"]], cwd=s.work)
+    cases.eq("the user data folder found without Allegro", out,
+             ["folder=" + appdata + "\\VKT Solutions\\Creepstead"])
+    if not kiv_run or not os.path.exists(kiv_run):
+        print("skipped: the engine's paths, with no Windows build (kiv-run.exe) given")
+        sys.exit(cases.finish())
     script = os.path.join(s.dir, "paths.lua")
     with open(script, "w") as f:
         f.write('print("data=" .. kiv.get_data_path("VKT Solutions", "Creepstead"))\n'
