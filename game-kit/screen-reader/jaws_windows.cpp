@@ -35,8 +35,9 @@ com_ptr create_jaws_api() {
 
 class jaws_backend final : public speech_backend {
   public:
-    // Once made, the object is used even after JAWS's window has gone: it
-    // outlives a restart of JAWS, and a dead one only fails to speak.
+    // Once made, the object is used even after JAWS's window has gone (also
+    // when COM was found in another apartment): a dead one only fails to
+    // speak, and the walk goes on.
     bool is_available() override {
         if (api_)
             return true;

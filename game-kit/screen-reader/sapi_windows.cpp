@@ -41,6 +41,7 @@ class sapi_backend final : public speech_backend {
                                   static_cast<ULONG*>(nullptr)));
     }
 
+    // Declared first: the apartment outlives the objects made in it.
     std::shared_ptr<com_apartment> com_ = com_apartment::shared();
     com_ptr voice_;
 };

@@ -63,6 +63,7 @@ class wineyes_backend final : public speech_backend {
         application_.reset();
     }
 
+    // Declared first: the apartment outlives the objects made in it.
     std::shared_ptr<com_apartment> com_ = com_apartment::shared();
     com_ptr application_;
     com_ptr speech_;
