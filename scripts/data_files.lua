@@ -31,6 +31,23 @@ local function make_folders(path)
   end
 end
 
+-- Puts temporary in path's place. Windows renames nothing over an existing
+-- file: there the old copy steps aside first, and comes back when the new one
+-- cannot take its place.
+local function replace(temporary, path)
+  if os.rename(temporary, path) then return true end
+  if lfs.attributes(path, "mode") ~= "file" then return false end
+  local old = path .. ".old"
+  os.remove(old)
+  if not os.rename(path, old) then return false end
+  if os.rename(temporary, path) then
+    os.remove(old)
+    return true
+  end
+  os.rename(old, path)
+  return false
+end
+
 -- Written beside the old copy and renamed over it; true when it is in place.
 function M.save(path, text)
   make_folders(path:match("^(.*[/\\])") or "")
@@ -39,7 +56,7 @@ function M.save(path, text)
   if f == nil then return false end
   local written = f:write(text)
   local closed = f:close()
-  if not (written and closed and os.rename(temporary, path)) then
+  if not (written and closed and replace(temporary, path)) then
     os.remove(temporary)
     return false
   end

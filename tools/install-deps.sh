@@ -14,7 +14,8 @@ ffmpeg sox minetest-data sound-theme-freedesktop fonts-dejavu-core"
 TEST_PACKAGES="xvfb xdotool xclip x11-utils libgl1-mesa-dri openssl
 pulseaudio pulseaudio-utils libsox-fmt-all makehrtf
 speech-dispatcher speech-dispatcher-espeak-ng fonts-dejavu-core
-clang-14 libfuzzer-14-dev"
+clang-14 libfuzzer-14-dev
+g++-mingw-w64-i686 wine wine32:i386"
 
 case "$1" in
   --test) WANTED="$BUILD_PACKAGES $TEST_PACKAGES" ;;
@@ -35,6 +36,11 @@ if [ "$(id -u)" != 0 ]; then
   SUDO="sudo"
 fi
 export DEBIAN_FRONTEND=noninteractive
+# Wine runs the 32-bit Windows tests: its 32-bit half is an i386 package.
+case "$MISSING" in
+  *:i386*)
+    dpkg --print-foreign-architectures | grep -qx i386 || $SUDO dpkg --add-architecture i386 ;;
+esac
 $SUDO apt-get update -qq
 # shellcheck disable=SC2086
 $SUDO apt-get install -y -qq --no-install-recommends $MISSING

@@ -1,9 +1,6 @@
 // url_opener_linux.cpp: open_url through xdg-open, the address as one argument
-// and never through a shell. An address starting with "-" would read as an
-// option, so it is refused, as is one holding a NUL byte, which would cut it short.
+// and never through a shell.
 #include "../url_opener.h"
-
-#include "../file_checks.h"
 
 #include <cerrno>
 #include <spawn.h>
@@ -13,7 +10,7 @@
 extern char** environ;
 
 bool open_url(std::string url) {
-    if (url.empty() || url[0] == '-' || has_nul(url))
+    if (!openable_address(url))
         return false;
     char prog[] = "xdg-open";
     char* argv[] = {prog, url.data(), nullptr};

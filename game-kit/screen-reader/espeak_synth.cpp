@@ -6,6 +6,8 @@
 // again would need exactly that.
 #include "espeak_synth.h"
 
+#include "espeak_data.h"
+
 #include <espeak-ng/speak_lib.h>
 
 namespace {
@@ -25,7 +27,9 @@ int collect(short* samples, int count, espeak_EVENT* events) {
 bool load_library() {
     if (library == library_state::untried) {
         // Without DONT_EXIT the library ends the process when its data is missing.
-        library_rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
+        std::string folder = espeak_data_folder();
+        library_rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, folder.empty() ? nullptr : folder.c_str(),
+                                         espeakINITIALIZE_DONT_EXIT);
         bool ok = library_rate > 0 && espeak_SetVoiceByName("en") == EE_OK;
         library = ok ? library_state::ready : library_state::failed;
         if (ok)

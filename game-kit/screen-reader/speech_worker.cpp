@@ -2,16 +2,14 @@
 // daemon calls that never return.
 #include "speech_worker.h"
 
+#include "speech_worker_platform.h"
+
 #include <chrono>
 #include <condition_variable>
-#include <csignal>
 #include <deque>
 #include <mutex>
 #include <system_error>
 #include <vector>
-
-#include <pthread.h>
-#include <sched.h>
 
 namespace {
 
@@ -78,40 +76,12 @@ void abandon(std::shared_ptr<speech_worker_state> state) {
     abandoned->push_back(std::move(state));
 }
 
-// A write to a daemon that has gone raises SIGPIPE in the writing thread;
-// blocked here, the write fails with EPIPE instead of ending the process.
-void block_sigpipe() {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
-}
-
-// Woken by every enqueue: as a batch thread it does not preempt the caller
-// that woke it, so the caller's enqueue stays a few microseconds.
-void yield_to_waker() {
-    sched_param param{};
-    param.sched_priority = 0;
-    // A daemon started from here on demand must not inherit the policy.
-    pthread_setschedparam(pthread_self(), SCHED_BATCH | SCHED_RESET_ON_FORK, &param);
-}
-
-void discard_pending_sigpipe() {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGPIPE);
-    timespec none{0, 0};
-    while (sigtimedwait(&set, nullptr, &none) == SIGPIPE) {
-    }
-}
-
 class worker_run {
   public:
     explicit worker_run(std::shared_ptr<speech_worker_state> state) : s_(std::move(state)) {}
 
     void operator()() {
-        block_sigpipe();
-        yield_to_waker();
+        prepare_speech_worker_thread();
         std::unique_lock<std::mutex> lock(s_->mutex);
         connect(lock);
         for (;;) {
@@ -144,7 +114,7 @@ class worker_run {
         lock.unlock();
         bool ok = fn();
         if (!ok)
-            discard_pending_sigpipe();
+            settle_failed_speech_call();
         lock.lock();
         s_->in_call = false;
         return ok;

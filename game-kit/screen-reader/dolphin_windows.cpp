@@ -1,0 +1,45 @@
+// dolphin_windows.cpp: Dolphin's screen readers through their client library.
+#include "client_library_windows.h"
+#include "speech_backend.h"
+#include "speech_text.h"
+
+#include <cwchar>
+
+namespace {
+
+using system_fn = DWORD(WINAPI*)();
+using command_fn = DWORD(WINAPI*)(const wchar_t*, int, int);
+using action_fn = DWORD(WINAPI*)(int);
+
+constexpr int speak_command = 1;
+constexpr int silence_action = 141;
+
+class dolphin_backend final : public speech_backend {
+  public:
+    // 0 is no Dolphin product, 2 one that does not speak for others.
+    bool is_available() override {
+        if (!system_ || !command_ || !action_)
+            return false;
+        DWORD system = system_();
+        return system != 0 && system != 2;
+    }
+
+    // The length is in bytes, the terminating NUL included.
+    bool speak(const std::string& text) override {
+        std::unique_ptr<wchar_t[]> wide = widen_bytes(text.c_str());
+        int bytes = static_cast<int>((std::wcslen(wide.get()) + 1) * 2);
+        return command_(wide.get(), bytes, speak_command) == 0;
+    }
+
+    bool speak_interrupt(const std::string& text) override { return action_(silence_action) == 0 && speak(text); }
+
+  private:
+    client_library library_{L"dolapi.dll"};
+    system_fn system_ = library_.find<system_fn>("DolAccess_GetSystem", 0);
+    command_fn command_ = library_.find<command_fn>("DolAccess_Command", 12);
+    action_fn action_ = library_.find<action_fn>("DolAccess_Action", 4);
+};
+
+} // namespace
+
+std::unique_ptr<speech_backend> make_dolphin_backend() { return std::make_unique<dolphin_backend>(); }

@@ -1,0 +1,58 @@
+#!/usr/bin/env python3
+"""The host paths of the Windows engine, under Wine. The user data folder the
+log falls back to is the roaming application data folder's "VKT
+Solutions\\Creepstead". With the Windows build (argv[1], the folder holding
+kiv-run.exe): kiv.get_data_path and kiv.get_resources_path give Windows
+folders with "\\" separators and one at the end, and data files are saved
+over their old copies there (where rename will not overwrite); without it
+those checks are skipped.
+"""
+
+import os
+import sys
+
+import winetest
+from winetest import Cases, kivtest
+
+cases = Cases()
+build = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else None
+kiv_run = os.path.join(build, "kiv-run.exe") if build else None
+winetest.require_tools()
+built = winetest.build(["data_folder_probe.exe"])
+
+
+def windows_path(path):
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+with kivtest.Session(display=True, audio=False, speech=False) as s, winetest.Wine(s) as wine:
+    rc, out, err = wine.run(["cmd", "/c", "echo", "%APPDATA%"], cwd=s.work)
+    appdata = out[0].strip() if out else ""
+    cases.check("Wine names the application data folder", appdata.startswith("C:\\"), repr(out))
+    rc, out, err = wine.run([built["data_folder_probe.exe"]], cwd=s.work)
+    cases.eq("the user data folder found without Allegro", out,
+             ["folder=" + appdata + "\\VKT Solutions\\Creepstead"])
+    if not kiv_run or not os.path.exists(kiv_run):
+        print("skipped: the engine's paths, with no Windows build (kiv-run.exe) given")
+        sys.exit(cases.finish())
+    script = os.path.join(s.dir, "paths.lua")
+    with open(script, "w") as f:
+        f.write('print("data=" .. kiv.get_data_path("VKT Solutions", "Creepstead"))\n'
+                'print("resources=" .. kiv.get_resources_path())\n')
+    rc, out, err = wine.run([kiv_run, windows_path(script)], cwd=s.work)
+    values = dict(line.split("=", 1) for line in out if "=" in line)
+    cases.eq("kiv-run's exit status", rc, 0)
+    cases.eq("the user data folder", values.get("data", "").lower(),
+             (appdata + "\\VKT Solutions\\Creepstead\\").lower())
+    cases.eq("the resources folder", values.get("resources", "").lower(), (windows_path(build) + "\\").lower())
+
+    # The data-file saves of the Linux suite, on Windows's own rename.
+    env = {"LUA_PATH": windows_path(os.path.join(winetest.TESTS, "lua")) + "\\?.lua;;",
+           "KIV_TEST_DIR": windows_path(s.dir)}
+    rc, out, err = wine.run([kiv_run, windows_path(os.path.join(winetest.TESTS, "lua", "test_data_files.lua"))],
+                            cwd=s.work, extra_env=env)
+    found = kivtest.SUMMARY.findall("\n".join(out))
+    cases.check("data files saved over their old copies", rc == 0 and found and found[-1][1] == "0",
+                "\n".join(out) + err[-2000:])
+
+sys.exit(cases.finish())

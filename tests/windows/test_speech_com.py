@@ -1,0 +1,174 @@
+#!/usr/bin/env python3
+"""The COM back-ends on Windows, under Wine.
+
+JAWS and Window-Eyes are looked for by their windows (made here by
+window_standin.exe) and their automation objects are those of a stand-in COM
+server (com_standin.c) registered in the prefix for the case. Found without
+their objects, they pass the text on down the walk without a crash. SAPI's
+voice is Wine's own, which is made but cannot speak, so the walk goes on.
+COM is initialised on the main thread by the first test and uninitialised by
+the last reader, after every object is released; a thread already in another
+apartment is left as found.
+
+argv[1], the Windows build folder, is not needed: the probe is built here.
+"""
+
+import os
+import shutil
+import sys
+
+import winetest
+from winetest import Cases, kivtest
+
+cases = Cases()
+winetest.require_tools()
+
+built = winetest.build(["speech_probe.exe", "nvdaControllerClient32.dll", "window_standin.exe",
+                        "com_standin.dll"])
+JAWS = ["JFWUI2"]
+WINEYES = ["GWMExternalControl", "External Control"]
+
+
+def case(what, steps, out, log, windows=(), nvda=False, classes=(), modes=None, threading="Apartment"):
+    """steps: the probe's; out: its lines expected, in this order; log: the
+    stand-ins' lines expected (NVDA's running tests left out). The probe ends
+    with its readers alive, so their teardown is the log's end."""
+    return dict(what=what, steps=steps.split(" "), out=out, log=log, windows=windows, nvda=nvda,
+                classes=classes, modes=modes or {}, threading=threading)
+
+
+CASES = [
+    # JAWS
+    case("JAWS running speaks the text, and only JAWS",
+         "new test jaws any hello cut stop",
+         ["test jaws: true", "any hello: true", "cut stop: true"],
+         ["jaws created", "jaws SayString hello", "jaws SayString flush stop", "jaws released"],
+         windows=[JAWS], nvda=True, classes=["jaws"]),
+    case("without JAWS's window its object is never made",
+         "new test jaws any hi",
+         ["test jaws: false", "any hi: true"], ["nvda speakText hi"],
+         nvda=True, classes=["jaws"]),
+    case("JAWS's window without its automation object: the walk goes on to NVDA",
+         "new test jaws any hello test jaws say jaws x cut y",
+         ["test jaws: false", "any hello: true", "test jaws: false", "say jaws x: false", "cut y: true"],
+         ["nvda speakText hello", "nvda cancelSpeech", "nvda speakText y"],
+         windows=[JAWS], nvda=True),
+    case("a JAWS window of any title is JAWS's",
+         "new test jaws", ["test jaws: true"], ["jaws created", "jaws released"],
+         windows=[["JFWUI2", "JAWS"]], classes=["jaws"]),
+    case("JAWS declining the text passes it on",
+         "new any hi", ["any hi: true"], ["jaws created", "jaws SayString hi", "builtin speak hi", "jaws released"],
+         windows=[JAWS], classes=["jaws"], modes={"STANDIN_JAWS": "refuses"}),
+    case("bytes above 0x7F reach JAWS as U+0080 to U+00FF",
+         "new any \\xe9t\\xe9", [], ["jaws created", "jaws SayString \u00e9t\u00e9", "jaws released"],
+         windows=[JAWS], classes=["jaws"]),
+    # Window-Eyes
+    case("Window-Eyes running: made once, speaks, silences first to interrupt",
+         "new test wineyes any hi test wineyes cut x",
+         ["test wineyes: true", "any hi: true", "test wineyes: true", "cut x: true"],
+         ["wineyes application created", "wineyes speech asked for", "wineyes speak hi",
+          "wineyes silence", "wineyes speak x", "wineyes speech released", "wineyes application released"],
+         windows=[WINEYES], classes=["wineyes"]),
+    case("a failed Window-Eyes speak drops its objects; the next test makes them again",
+         "new any a test wineyes",
+         ["any a: true", "test wineyes: true"],
+         ["wineyes application created", "wineyes speech asked for", "wineyes speak a",
+          "wineyes speech released", "wineyes application released", "builtin speak a",
+          "wineyes application created", "wineyes speech asked for", "wineyes speech released",
+          "wineyes application released"],
+         windows=[WINEYES], classes=["wineyes"], modes={"STANDIN_WINEYES": "speak-fails"}),
+    case("Window-Eyes without a speech object stays unavailable until teardown",
+         "new test wineyes test wineyes any a drop",
+         ["test wineyes: false", "test wineyes: false", "any a: true"],
+         ["wineyes application created", "wineyes speech asked for", "builtin speak a",
+          "wineyes application released"],
+         windows=[WINEYES], classes=["wineyes"], modes={"STANDIN_WINEYES": "no-speech"}),
+    case("a failing Window-Eyes silence speaks nothing there",
+         "new hush wineyes x cut y",
+         ["hush wineyes x: false", "cut y: true"],
+         ["wineyes application created", "wineyes speech asked for", "wineyes silence",
+          "wineyes silence", "builtin interrupt y", "wineyes speech released", "wineyes application released"],
+         windows=[WINEYES], classes=["wineyes"], modes={"STANDIN_WINEYES": "silence-fails"}),
+    case("Window-Eyes's window without its objects: unavailable, the walk goes on",
+         "new test wineyes hush wineyes x any hi",
+         ["test wineyes: false", "hush wineyes x: false", "any hi: true"], ["builtin speak hi"],
+         windows=[WINEYES]),
+    case("with JAWS and Window-Eyes both running only JAWS speaks",
+         "new any hi", ["any hi: true"],
+         ["jaws created", "jaws SayString hi", "wineyes application created", "wineyes speech asked for",
+          "wineyes speech released", "wineyes application released", "jaws released"],
+         windows=[JAWS, WINEYES], nvda=True, classes=["jaws", "wineyes"]),
+    case("the last reader releases Window-Eyes's objects, then JAWS's",
+         "new any a new drop drop",
+         ["new: 2", "drop: 1", "drop: 0"],
+         ["jaws created", "jaws SayString a", "wineyes application created", "wineyes speech asked for",
+          "wineyes speech released", "wineyes application released", "jaws released"],
+         windows=[JAWS, WINEYES], classes=["jaws", "wineyes"]),
+    # SAPI and the apartment
+    case("Wine's SAPI voice is made but cannot speak: the engine's own voice speaks",
+         "new test sapi say sapi x hush sapi y any a cut b",
+         ["test sapi: true", "say sapi x: false", "hush sapi y: false", "any a: true", "cut b: true"],
+         ["builtin speak a", "builtin interrupt b"]),
+    case("no screen reader at all: every one reports not running",
+         "new test jaws test nvda test sa test dolphin test wineyes test sd test vo say sd x say vo y",
+         ["test jaws: false", "test nvda: false", "test sa: false", "test dolphin: false",
+          "test wineyes: false", "test sd: false", "test vo: false", "say sd x: false", "say vo y: false"],
+         []),
+    case("COM comes with the first test, not the reader, and goes with the last reader",
+         "com new com any a com new drop com drop com",
+         ["com: none", "new: 1", "com: none", "any a: true", "com: sta", "drop: 1", "com: sta",
+          "drop: 0", "com: none"],
+         ["builtin speak a"]),
+    case("after a teardown the next reader starts COM and the objects afresh",
+         "new any a drop com new test sapi test jaws com drop com",
+         ["com: none", "test sapi: true", "test jaws: true", "com: sta", "drop: 0", "com: none"],
+         ["jaws created", "jaws SayString a", "jaws released", "jaws created", "jaws released"],
+         windows=[JAWS], classes=["jaws"]),
+    case("a thread already in the multithreaded apartment is used as found",
+         "mta new test sapi any a any b drop com",
+         ["mta: true", "test sapi: true", "any a: true", "any b: true", "drop: 0", "com: other"],
+         ["jaws created", "jaws SayString a", "jaws SayString b", "jaws released"],
+         windows=[JAWS], classes=["jaws"], threading="Both"),
+]
+
+
+def in_order(want, got):
+    position = 0
+    for line in got:
+        if position < len(want) and line == want[position]:
+            position += 1
+    return position == len(want)
+
+
+with kivtest.Session(display=True, audio=False, speech=False) as s, winetest.Wine(s) as wine:
+    tools = os.path.join(s.dir, "tools")
+    os.makedirs(tools)
+    shutil.copy(built["window_standin.exe"], tools)
+    for number, c in enumerate(CASES):
+        what = c["what"]
+        folder = os.path.join(s.dir, "case%d" % number)
+        os.makedirs(folder)
+        shutil.copy(built["speech_probe.exe"], folder)
+        if c["nvda"]:
+            shutil.copy(built["nvdaControllerClient32.dll"], folder)
+        wine.register_classes(built["com_standin.dll"], "jaws" in c["classes"], "wineyes" in c["classes"],
+                              c["threading"])
+        log = os.path.join(folder, "calls.txt")
+        env = dict(c["modes"], STANDIN_LOG=log)
+        shown = []
+        try:
+            for window in c["windows"]:
+                shown.append(wine.start([os.path.join(tools, "window_standin.exe")] + window, tools))
+            rc, out, err = wine.run([os.path.join(folder, "speech_probe.exe")] + c["steps"], cwd=s.work,
+                                    extra_env=env)
+        finally:
+            for proc in shown:
+                kivtest.stop_process(proc)
+        got_log = [line for line in winetest.read_log(log) if line != "nvda testIfRunning"]
+        cases.eq(what + ": exit status", rc, 0)
+        cases.check(what + ": results", in_order(c["out"], out), "wanted %r in order in %r" % (c["out"], out))
+        cases.eq(what + ": what the voices were given", got_log, c["log"])
+        # A window left by a case would be found by the next one.
+        wine.stop_server()
+
+sys.exit(cases.finish())

@@ -1,0 +1,93 @@
+#!/usr/bin/env python3
+"""System Access and Dolphin on Windows, under Wine: their client libraries
+are loaded from the executable's folder and spoken to as the engine expects
+(System Access gets the bytes unchanged, Dolphin wide text with its length
+in bytes), and each passes the text on down the walk when it is not running
+or a call fails. The libraries are stand-ins (sa_standin.c,
+dolphin_standin.c) that note each call; the engine's own voice at the walk's
+end is the probe's noting voice.
+
+argv[1], the Windows build folder, is not needed: the probe is built here.
+"""
+
+import os
+import shutil
+import sys
+
+import winetest
+from winetest import Cases, kivtest
+
+cases = Cases()
+winetest.require_tools()
+
+LIBRARIES = ["nvdaControllerClient32.dll", "SAAPI32.dll", "dolapi.dll"]
+built = winetest.build(["speech_probe.exe"] + LIBRARIES)
+# The availability tests, asked of every library on every walk.
+TESTS = {"sa IsRunning", "dolphin GetSystem", "nvda testIfRunning"}
+
+
+def case(what, steps, out, log, libraries, modes=None):
+    """steps: the probe's; out: its lines expected; log: the stand-ins'
+    lines expected, their availability tests left out."""
+    return dict(what=what, steps=steps.split(" "), out=out, log=log, libraries=libraries,
+                modes=modes or {})
+
+
+SA = ["SAAPI32.dll"]
+DOLPHIN = ["dolapi.dll"]
+CASES = [
+    case("System Access running speaks the text, and stops first to interrupt",
+         "new test sa any hi cut x", ["test sa: true", "any hi: true", "cut x: true"],
+         ["sa SayA hi", "sa StopAudio", "sa SayA x"], SA + DOLPHIN),
+    case("System Access gets the bytes unchanged",
+         "new any caf\\xe9", [], ["sa SayA caf\\xe9"], SA),
+    case("System Access not running: Dolphin speaks",
+         "new test sa any hi", ["test sa: false", "any hi: true"],
+         ["dolphin Command hi bytes=6 command=1"], SA + DOLPHIN, {"STANDIN_SA": "stopped"}),
+    case("a failing System Access stop speaks nothing there",
+         "new hush sa x cut y", ["hush sa x: false", "cut y: true"],
+         ["sa StopAudio", "sa StopAudio", "builtin interrupt y"], SA, {"STANDIN_SA": "stop-fails"}),
+    case("System Access refusing the text passes it on",
+         "new any hi", ["any hi: true"], ["sa SayA hi", "builtin speak hi"], SA, {"STANDIN_SA": "say-fails"}),
+    case("Dolphin speaks wide text with its length in bytes, the NUL counted",
+         "new test dolphin any caf\\xe9 cut x", ["test dolphin: true", "cut x: true"],
+         ["dolphin Command caf\u00e9 bytes=10 command=1", "dolphin Action 141",
+          "dolphin Command x bytes=4 command=1"], DOLPHIN),
+    case("Dolphin's system 2 is not a running screen reader",
+         "new test dolphin any hi", ["test dolphin: false", "any hi: true"], ["builtin speak hi"],
+         DOLPHIN, {"STANDIN_DOLPHIN": "2"}),
+    case("Dolphin's system 0 is none",
+         "new test dolphin any hi", ["test dolphin: false", "any hi: true"], ["builtin speak hi"],
+         DOLPHIN, {"STANDIN_DOLPHIN": "0"}),
+    case("a failing Dolphin action speaks nothing there",
+         "new cut y", ["cut y: true"], ["dolphin Action 141", "builtin interrupt y"],
+         DOLPHIN, {"STANDIN_DOLPHIN": "1,action-fails"}),
+    case("Dolphin refusing the text passes it on",
+         "new any hi", ["any hi: true"], ["dolphin Command hi bytes=6 command=1", "builtin speak hi"],
+         DOLPHIN, {"STANDIN_DOLPHIN": "1,command-fails"}),
+    case("with NVDA, System Access and Dolphin running only NVDA speaks",
+         "new any hi", ["any hi: true"], ["nvda speakText hi"], LIBRARIES),
+    case("without their libraries neither is running",
+         "new test sa test dolphin say sa x say dolphin y any hi",
+         ["test sa: false", "test dolphin: false", "say sa x: false", "say dolphin y: false", "any hi: true"],
+         ["builtin speak hi"], []),
+]
+
+with kivtest.Session(display=True, audio=False, speech=False) as s, winetest.Wine(s) as wine:
+    for number, c in enumerate(CASES):
+        what = c["what"]
+        folder = os.path.join(s.dir, "case%d" % number)
+        os.makedirs(folder)
+        shutil.copy(built["speech_probe.exe"], folder)
+        for library in c["libraries"]:
+            shutil.copy(built[library], folder)
+        log = os.path.join(folder, "calls.txt")
+        rc, out, err = wine.run([os.path.join(folder, "speech_probe.exe")] + c["steps"], cwd=s.work,
+                                extra_env=dict(c["modes"], STANDIN_LOG=log))
+        got_log = [line for line in winetest.read_log(log) if line not in TESTS]
+        cases.eq(what + ": exit status", rc, 0)
+        absent = [line for line in c["out"] if line not in out]
+        cases.check(what + ": results", not absent, "missing %r in %r" % (absent, out))
+        cases.eq(what + ": what the voices were given", got_log, c["log"])
+
+sys.exit(cases.finish())
