@@ -45,6 +45,8 @@ LOST = "You lost. The moths reached the light 3 times."
 LEFT_GAME = "You left the parade."
 # hear() returns this long after the text came (it lets a menu settle).
 HEARD_LAG = 0.25
+CATCH_NOTE = 1318.5  # E6, the first note of moth-caught
+RATE = 44100  # the recording's
 TAP = 0.09  # seconds a tap of g.keys takes, its delay included
 
 cases = Cases()
@@ -82,23 +84,43 @@ def dbfs(v):
     return 20 * math.log10(v) if v > 0 else -200.0
 
 
+def tone_level(g, freq, start, end):
+    """The level (dB, relative) of one frequency in the recording between
+    two times, both channels together (Goertzel's filter)."""
+    data = g.samples()
+    a, b = max(0, int(start * RATE)) * 2, int(end * RATE) * 2
+    w = 2 * math.cos(2 * math.pi * freq / RATE)
+    s1 = s2 = 0.0
+    for i in range(a, min(b, len(data) - 1), 2):
+        s1, s2 = (data[i] + data[i + 1]) / 65536.0 + w * s1 - s2, s1
+    power = s1 * s1 + s2 * s2 - w * s1 * s2
+    n = max(1, (b - a) // 2)
+    return 10 * math.log10(power / (n * n) + 1e-20)
+
+
 class Walker:
-    """The player's place, walked with one tap per step and checked with C."""
+    """The player's place, walked with one tap per step; C tells where the
+    taps led (two taps that come between two passes of a busy game's loop
+    make one step), and the rest of the way is walked again."""
 
     def __init__(self, g, porch):
         self.g = g
         self.at = (porch["light_x"], porch["light_y"])
 
     def go(self, to):
-        dx, dy = to[0] - self.at[0], to[1] - self.at[1]
-        taps = ["Right" if dx > 0 else "Left"] * abs(dx) + ["Up" if dy > 0 else "Down"] * abs(dy)
-        if taps:
+        for _ in range(4):
+            dx, dy = to[0] - self.at[0], to[1] - self.at[1]
+            taps = ["Right" if dx > 0 else "Left"] * abs(dx) + ["Up" if dy > 0 else "Down"] * abs(dy)
+            if not taps:
+                return True
             self.g.keys(*taps)
-        self.at = to
-
-    def where(self):
-        self.g.keys("c")
-        return self.g.hear(place_text(self.at, (5, 4)), timeout=10)
+            self.g.keys("c")
+            said = self.g.hear_starting("Column ", timeout=10)
+            found = re.match(r"Column (\d+), row (\d+)\.", said or "")
+            if not found:
+                return False
+            self.at = (int(found.group(1)), int(found.group(2)))
+        return self.at == to
 
 
 def place_text(at, light):
@@ -164,6 +186,11 @@ def leaving(s):
         g.keys("c")
         cases.check("leaving: the edge stops the player", g.hear(place_text((9, 4), (5, 4)), timeout=10), g.report())
         moments["bump"] = (bump_at, bump_at + 0.3)
+        miss_at = g.now()
+        g.keys("space")
+        g.keys("s")
+        cases.check("leaving: a miss costs nothing below 0", g.hear("Score 0.", timeout=10), g.report())
+        moments["miss"] = (miss_at, miss_at + 0.4)
         g.keys("Escape")
         cases.check("leaving: Escape asks", g.hear(QUESTION, timeout=10), g.report())
         asked = g.now()
@@ -190,6 +217,8 @@ def leaving(s):
                 shown.get("hum"))
     cases.check("leaving: the bump at the right edge is heard on the right",
                 "bump" in level and level["bump"][1] > 2 * level["bump"][0], shown.get("bump"))
+    cases.check("leaving: the miss is heard", "miss" in level and max(map(dbfs, level["miss"])) > -35,
+                shown.get("miss"))
     cases.check("leaving: every sound pauses while the question is open",
                 "question" in level and max(map(dbfs, level["question"])) < -70, shown.get("question"))
     cases.check("leaving: the sounds come back after the question",
@@ -204,7 +233,7 @@ def win(s, waves, porch):
     g = MiniGame(s, GAME, SEED)
     walker = Walker(g, porch)
     light = (porch["light_x"], porch["light_y"])
-    swings = 0
+    swings = []
     first_moth = None
     if start(g):
         g.keys("space")
@@ -233,11 +262,10 @@ def win(s, waves, porch):
                     gone = spawn + (len(path) - 1) * step  # it will reach the light
                     continue
                 walker.go(path[chosen])
-                walker.where()
                 time.sleep(max(0, spawn + (chosen + 0.5) * step - g.now()))
                 g.keys("space")
-                swings += 1
                 gone = g.now()
+                swings.append(gone)
     whole = end_message(g, WON)
     result, out, err, log = g.finish(timeout=120)
     cases.check("win: the five waves are won", whole is not None, g.report())
@@ -253,6 +281,13 @@ def win(s, waves, porch):
         left, right = g.levels(spawn + 0.3, spawn + 1.5)
         cases.check("win: a moth to the player's left is louder on the left", left > 1.5 * right,
                     "left %.1f dBFS, right %.1f dBFS" % (dbfs(left), dbfs(right)))
+    if swings:
+        # The catch rings out where the moth was: its plucked E6, which the
+        # flutter's noise before it barely holds.
+        at = swings[0]
+        before, after = tone_level(g, CATCH_NOTE, at - 0.3, at), tone_level(g, CATCH_NOTE, at, at + 0.3)
+        cases.check("win: the first catch rings out", after > before + 10,
+                    "%.0f Hz at %.1f dB before the swing, %.1f dB after" % (CATCH_NOTE, before, after))
     cases.check("win: no script error", "ERR:" not in log and not err.strip(), log + err[-2000:])
     best_file = os.path.join(data_folder(s), "best_%s.txt" % GAME)
     kept = open(best_file).read().strip() if os.path.isfile(best_file) else None
