@@ -194,7 +194,7 @@ def leaving(s):
         g.hold("Escape")
         cases.check("leaving: Escape asks", g.hear(QUESTION, timeout=10), g.report())
         asked = g.now()
-        time.sleep(1.0)
+        time.sleep(0.7)
         moments["question"] = (asked + 0.1, g.now())
         g.hold("Escape")
         cases.check("leaving: Escape at the question goes on", g.hear("Go on.", timeout=10), g.report())
@@ -328,9 +328,8 @@ def loss(s, best):
 began = time.monotonic()
 waves, porch = plan(SEED)
 with kivtest.Session() as s:
-    leaving(s)
+    leaving(s)  # scores nothing, so it keeps no best score
     print("       (leaving done at %.0f s)" % (time.monotonic() - began))
-with kivtest.Session() as s:
     best = win(s, waves, porch)
     print("       (win done at %.0f s)" % (time.monotonic() - began))
     loss(s, best)
