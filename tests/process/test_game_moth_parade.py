@@ -14,7 +14,8 @@ three steps.
 
 Cases, each from a fresh start of the game:
 - leaving: the keys that tell (S, T, H, W, C) before the parade starts, the
-  hum of the light, steps and a bump against the right edge heard on the right, Escape's
+  hum of the light, Space starting the parade, taps and a held arrow
+  walking, a bump against the right edge heard on the right, a miss, Escape's
   question with every sound paused, Escape going on with the sound back,
   then Escape and Enter leaving with "false";
 - the win: five waves caught, the left moth louder on the left, "false",
@@ -176,6 +177,8 @@ def leaving(s):
         moments["hum"] = (ready_at + 0.3, g.now())
         g.keys("space")
         cases.check("leaving: Space starts the parade", g.hear("Wave 1. 2 moths.", timeout=10), g.report())
+        g.keys("w")
+        cases.check("leaving: W says the wave", g.hear("Wave 1 of 5, 2 moths left.", timeout=10), g.report())
         # Four steps to the right edge, then a bump against it; the first moth
         # comes in at the left edge.
         g.keys("Right", "Right", "Right", "Right")
@@ -191,6 +194,12 @@ def leaving(s):
         g.keys("s")
         cases.check("leaving: a miss costs nothing below 0", g.hear("Score 0.", timeout=10), g.report())
         moments["miss"] = (miss_at, miss_at + 0.4)
+        # Held, an arrow walks on: three steps to the far edge, at a step
+        # every 0.15 s, in well under the 0.7 s it is held.
+        g.hold("Up", 0.7)
+        g.keys("c")
+        cases.check("leaving: an arrow held walks on to the edge", g.hear(place_text((9, 7), (5, 4)), timeout=10),
+                    g.report())
         g.hold("Escape")
         cases.check("leaving: Escape asks", g.hear(QUESTION, timeout=10), g.report())
         asked = g.now()
@@ -200,7 +209,7 @@ def leaving(s):
         cases.check("leaving: Escape at the question goes on", g.hear("Go on.", timeout=10), g.report())
         back = g.now()
         g.keys("c")
-        g.hear(place_text((9, 4), (5, 4)), timeout=10)
+        g.hear(place_text((9, 7), (5, 4)), timeout=10)
         time.sleep(0.5)
         moments["back"] = (back + 0.1, g.now())
         g.hold("Escape")
