@@ -27,7 +27,6 @@ Cases, each from a fresh start of the game:
 import math
 import os
 import re
-import subprocess
 import sys
 import time
 
