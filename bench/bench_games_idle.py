@@ -21,6 +21,8 @@ TICKS = os.sysconf("SC_CLK_TCK")
 
 # (identifier, seed, text heard when the instructions start, keys that start the play)
 GAMES = [
+    # The porch stays calm, the light humming, until the player first walks or swings.
+    ("moth_parade", 24, "Moth parade.", ["Return"]),
 ]
 
 

@@ -211,6 +211,22 @@ class Player:
             time.sleep(0.02)
         return False
 
+    def hear_starting(self, prefix, timeout=60):
+        """Waits for a text beginning with `prefix` after what was heard
+        before; returns the whole text, or None (and it counts as missed)."""
+        deadline = time.monotonic() + timeout
+        while self.missed is None and time.monotonic() < deadline:
+            said = self.texts()
+            for i in range(self.heard, len(said)):
+                if said[i].startswith(prefix):
+                    self.heard = i + 1
+                    return said[i]
+            if self.proc.poll() is not None:
+                break
+            time.sleep(0.02)
+        self.missed = self.missed or prefix + "..."
+        return None
+
     def report(self, last=8):
         """What a failed step shows: the missed text and the last ones heard."""
         return "missed %r; heard last: %r" % (self.missed, self.texts()[-last:])

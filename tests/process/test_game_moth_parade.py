@@ -1,0 +1,345 @@
+#!/usr/bin/env python3
+"""moth_parade played with real keys, from its instructions to its end, with
+the speech transcript and the recording of what it played.
+
+The parade a seed draws comes from the game's own drawing code, run by
+kiv-run (moth_parade_plan.lua): each moth's flight, cell by cell, its time
+after the moth before it, and each wave's step time. With it the win is
+played as a player who knows the moths would: walk onto a cell of a moth's
+flight before the moth gets there, then swing when the moth is on it.
+
+Seed 24: the first moth of wave 1 comes in at the left edge, level with the
+light, where the player starts; it stays on the left edge for its first
+three steps.
+
+Cases, each from a fresh start of the game:
+- leaving: the keys that tell (S, T, H, W, C) before the parade starts, the
+  hum of the light, Space starting the parade, taps and a held arrow
+  walking, a bump against the right edge heard on the right, a miss, Escape's
+  question with every sound paused, Escape going on with the sound back,
+  then Escape and Enter leaving with "false";
+- the win: five waves caught, the left moth louder on the left, "false",
+  the result, score and time spoken, the best score written;
+- the loss: the best score announced before play, the moths left to reach
+  the light, "true" and the zaps heard.
+"""
+
+import math
+import os
+import re
+import sys
+import time
+
+from enginerun import Cases, build_dir, kivtest
+from frontend import data_folder
+from minigame import MiniGame
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+GAME = "moth_parade"
+SEED = 24
+START = "Press Enter to start."
+READY = "The light hums right above you. Walk, or press Space, when you are ready."
+QUESTION = "Leave the game? Enter to leave, Escape to go on"
+WON = "You won! All 5 waves are over and the light still shines."
+LOST = "You lost. The moths reached the light 3 times."
+LEFT_GAME = "You left the parade."
+# hear() returns this long after the text came (it lets a menu settle).
+HEARD_LAG = 0.25
+CATCH_NOTE = 1318.5  # E6, the first note of moth-caught
+RATE = 44100  # the recording's
+TAP = 0.09  # seconds a tap of g.keys takes, its delay included
+
+cases = Cases()
+
+
+def plan(seed):
+    """[(wave, step, [moth: (gap, [(x, y), ...])])], and the porch's figures."""
+    with kivtest.Session(display=False, audio=False, speech=False) as s:
+        rc, out, err = s.run([os.path.join(build_dir(), "kiv-run"), os.path.join(HERE, "moth_parade_plan.lua"),
+                              os.path.join(build_dir(), "extras", GAME), str(seed)])
+    waves, porch = {}, None
+    for line in out.splitlines():
+        words = line.split()
+        if words[:1] == ["moth"]:
+            n, step, gap = int(words[1]), float(words[2]), float(words[3])
+            cells = [tuple(int(v) for v in w.split(",")) for w in words[4:]]
+            waves.setdefault(n, (step, []))[1].append((gap, cells))
+        elif words[:1] == ["porch"]:
+            porch = dict(zip(("width", "depth", "light_x", "light_y", "waves"), map(int, words[1:6])))
+            porch["refill"] = float(words[7])
+    if rc != 0 or porch is None:
+        sys.exit("the plan of seed %d could not be drawn:\n%s\n%s" % (seed, out, err))
+    return [(n,) + waves[n] for n in sorted(waves)], porch
+
+
+def steps_between(a, b):
+    return abs(a[0] - b[0]) + abs(a[1] - b[1])
+
+
+def chebyshev(a, b):
+    return max(abs(a[0] - b[0]), abs(a[1] - b[1]))
+
+
+def dbfs(v):
+    return 20 * math.log10(v) if v > 0 else -200.0
+
+
+def tone_level(g, freq, start, end):
+    """The level (dB, relative) of one frequency in the recording between
+    two times, both channels together (Goertzel's filter)."""
+    data = g.samples()
+    a, b = max(0, int(start * RATE)) * 2, int(end * RATE) * 2
+    w = 2 * math.cos(2 * math.pi * freq / RATE)
+    s1 = s2 = 0.0
+    for i in range(a, min(b, len(data) - 1), 2):
+        s1, s2 = (data[i] + data[i + 1]) / 65536.0 + w * s1 - s2, s1
+    power = s1 * s1 + s2 * s2 - w * s1 * s2
+    n = max(1, (b - a) // 2)
+    return 10 * math.log10(power / (n * n) + 1e-20)
+
+
+class Walker:
+    """The player's place, walked with one tap per step; C tells where the
+    taps led (two taps that come between two passes of a busy game's loop
+    make one step), and the rest of the way is walked again."""
+
+    def __init__(self, g, porch):
+        self.g = g
+        self.at = (porch["light_x"], porch["light_y"])
+
+    def go(self, to):
+        for _ in range(4):
+            dx, dy = to[0] - self.at[0], to[1] - self.at[1]
+            taps = ["Right" if dx > 0 else "Left"] * abs(dx) + ["Up" if dy > 0 else "Down"] * abs(dy)
+            if not taps:
+                return True
+            self.g.keys(*taps)
+            self.g.keys("c")
+            said = self.g.hear_starting("Column ", timeout=10)
+            found = re.match(r"Column (\d+), row (\d+)\.", said or "")
+            if not found:
+                return False
+            self.at = (int(found.group(1)), int(found.group(2)))
+        return self.at == to
+
+
+def place_text(at, light):
+    said = "Column %d, row %d." % at
+    if at == light:
+        return said + " The light is above you."
+    parts = []
+    if light[0] > at[0]:
+        parts.append("%d right" % (light[0] - at[0]))
+    if light[0] < at[0]:
+        parts.append("%d left" % (at[0] - light[0]))
+    if light[1] > at[1]:
+        parts.append("%d ahead" % (light[1] - at[1]))
+    if light[1] < at[1]:
+        parts.append("%d behind" % (at[1] - light[1]))
+    return said + " The light is " + " and ".join(parts) + "."
+
+
+def start(g):
+    """From the instructions to the quiet porch before the first wave."""
+    return g.focus() and g.hear(START) and (g.keys("Return") or True) and g.hear(READY)
+
+
+def end_message(g, first_line):
+    """The end's message: its first line, then Space for all of it; returns
+    the whole text, or None. Enter closes it."""
+    if not g.hear(first_line, timeout=90):
+        return None
+    g.hold("space")
+    whole = None
+    deadline = time.monotonic() + 10
+    while whole is None and time.monotonic() < deadline:
+        for t in g.texts():
+            if t.startswith(first_line + " Score "):
+                whole = t
+        time.sleep(0.05)
+    g.hold("Return")
+    return whole
+
+
+# ---- leaving -------------------------------------------------------------------
+
+
+def leaving(s):
+    g = MiniGame(s, GAME, SEED)
+    moments = {}  # what the recording is measured at, once it has ended
+    if start(g):
+        ready_at = g.now()
+        for key, text in (("s", "Score 0."), ("t", "0 seconds."), ("h", "3 lives."),
+                          ("w", "The parade has not begun."), ("c", "Column 5, row 4. The light is above you.")):
+            g.keys(key)
+            cases.check("leaving: %s says %r" % (key.upper(), text), g.hear(text, timeout=10), g.report())
+        moments["hum"] = (ready_at + 0.3, g.now())
+        g.keys("space")
+        cases.check("leaving: Space starts the parade", g.hear("Wave 1. 2 moths.", timeout=10), g.report())
+        g.keys("w")
+        cases.check("leaving: W says the wave", g.hear("Wave 1 of 5, 2 moths left.", timeout=10), g.report())
+        # Four steps to the right edge, then a bump against it; the first moth
+        # comes in at the left edge.
+        g.keys("Right", "Right", "Right", "Right")
+        g.keys("c")
+        cases.check("leaving: four taps walk four steps", g.hear(place_text((9, 4), (5, 4)), timeout=10), g.report())
+        bump_at = g.now()
+        g.keys("Right")
+        g.keys("c")
+        cases.check("leaving: the edge stops the player", g.hear(place_text((9, 4), (5, 4)), timeout=10), g.report())
+        moments["bump"] = (bump_at, bump_at + 0.3)
+        miss_at = g.now()
+        g.keys("space")
+        g.keys("s")
+        cases.check("leaving: a miss costs nothing below 0", g.hear("Score 0.", timeout=10), g.report())
+        moments["miss"] = (miss_at, miss_at + 0.4)
+        # Held, an arrow walks on: three steps to the far edge, at a step
+        # every 0.15 s, in well under the 0.7 s it is held.
+        g.hold("Up", 0.7)
+        g.keys("c")
+        cases.check("leaving: an arrow held walks on to the edge", g.hear(place_text((9, 7), (5, 4)), timeout=10),
+                    g.report())
+        g.hold("Escape")
+        cases.check("leaving: Escape asks", g.hear(QUESTION, timeout=10), g.report())
+        asked = g.now()
+        time.sleep(0.7)
+        moments["question"] = (asked + 0.1, g.now())
+        g.hold("Escape")
+        cases.check("leaving: Escape at the question goes on", g.hear("Go on.", timeout=10), g.report())
+        back = g.now()
+        g.keys("c")
+        g.hear(place_text((9, 7), (5, 4)), timeout=10)
+        time.sleep(0.5)
+        moments["back"] = (back + 0.1, g.now())
+        g.hold("Escape")
+        g.hear(QUESTION, timeout=10)
+        g.hold("Return")
+    whole = end_message(g, LEFT_GAME)
+    result, out, err, log = g.finish()
+    cases.eq("leaving: returns false", result, "false")
+    cases.check("leaving: the end says the score and the time",
+                whole is not None and "Score 0." in whole and re.search(r"Time \d+ seconds?\.", whole), repr(whole))
+    level = dict((k, g.levels(*v)) for k, v in moments.items())
+    shown = dict((k, "left %.1f dBFS, right %.1f dBFS" % (dbfs(l), dbfs(r))) for k, (l, r) in level.items())
+    cases.check("leaving: the light hums before the parade starts", "hum" in level and max(map(dbfs, level["hum"])) > -50,
+                shown.get("hum"))
+    cases.check("leaving: the bump at the right edge is heard on the right",
+                "bump" in level and level["bump"][1] > 2 * level["bump"][0], shown.get("bump"))
+    cases.check("leaving: the miss is heard", "miss" in level and max(map(dbfs, level["miss"])) > -35,
+                shown.get("miss"))
+    cases.check("leaving: every sound pauses while the question is open",
+                "question" in level and max(map(dbfs, level["question"])) < -70, shown.get("question"))
+    cases.check("leaving: the sounds come back after the question",
+                "back" in level and max(map(dbfs, level["back"])) > -55, shown.get("back"))
+    cases.check("leaving: no script error", "ERR:" not in log and not err.strip(), log + err[-2000:])
+
+
+# ---- the win -------------------------------------------------------------------
+
+
+def win(s, waves, porch):
+    g = MiniGame(s, GAME, SEED)
+    walker = Walker(g, porch)
+    light = (porch["light_x"], porch["light_y"])
+    swings = []
+    first_moth = None
+    if start(g):
+        g.keys("space")
+        for n, step, moths in waves:
+            if not g.hear("Wave %d. %d moths." % (n, len(moths)), timeout=30):
+                break
+            t0 = g.now() - HEARD_LAG
+            spawn, gone = None, None
+            for i, (gap, path) in enumerate(moths):
+                spawn = t0 + gap if i == 0 else spawn + gap
+                if gone is not None and gone < spawn:
+                    spawn = min(spawn, gone + porch["refill"])
+                if n == 1 and i == 0:
+                    # Listen to it on the left edge before going.
+                    first_moth = (spawn, path)
+                    time.sleep(max(0, spawn + 1.6 - g.now()))
+                # The first cell of the flight reached in time: on it while the
+                # moth is there, half a step either side to spare.
+                chosen = None
+                for k in range(len(path) - 1):
+                    arrive = g.now() + TAP * steps_between(walker.at, path[k]) + 0.6
+                    if path[k] != light and arrive <= spawn + (k + 0.25) * step:
+                        chosen = k
+                        break
+                if chosen is None:
+                    gone = spawn + (len(path) - 1) * step  # it will reach the light
+                    continue
+                walker.go(path[chosen])
+                time.sleep(max(0, spawn + (chosen + 0.5) * step - g.now()))
+                g.keys("space")
+                gone = g.now()
+                swings.append(gone)
+    whole = end_message(g, WON)
+    result, out, err, log = g.finish(timeout=120)
+    cases.check("win: the five waves are won", whole is not None, g.report())
+    cases.eq("win: returns false", result, "false")
+    score = re.search(r"Score (\d+)\.", whole or "")
+    cases.check("win: the end says the score, the time and the catches",
+                score and re.search(r"Time \d+ seconds\.|Time 1 minute", whole) and "Moths caught " in whole,
+                repr(whole))
+    cases.check("win: a new best", whole is not None and whole.endswith("A new best score!"), repr(whole))
+    if first_moth:
+        spawn, path = first_moth
+        cases.check("win: the seed's first moth is on the left edge", path[:3] == [(1, 4), (1, 3), (1, 4)], path)
+        left, right = g.levels(spawn + 0.3, spawn + 1.5)
+        cases.check("win: a moth to the player's left is louder on the left", left > 1.5 * right,
+                    "left %.1f dBFS, right %.1f dBFS" % (dbfs(left), dbfs(right)))
+    if swings:
+        # The catch rings out where the moth was: its plucked E6, which the
+        # flutter's noise before it barely holds.
+        at = swings[0]
+        before, after = tone_level(g, CATCH_NOTE, at - 0.3, at), tone_level(g, CATCH_NOTE, at, at + 0.3)
+        cases.check("win: the first catch rings out", after > before + 10,
+                    "%.0f Hz at %.1f dB before the swing, %.1f dB after" % (CATCH_NOTE, before, after))
+    cases.check("win: no script error", "ERR:" not in log and not err.strip(), log + err[-2000:])
+    best_file = os.path.join(data_folder(s), "best_%s.txt" % GAME)
+    kept = open(best_file).read().strip() if os.path.isfile(best_file) else None
+    cases.eq("win: the best score is kept", kept, score.group(1) if score else "a score")
+    return score.group(1) if score else None
+
+
+# ---- the loss ------------------------------------------------------------------
+
+
+def loss(s, best):
+    g = MiniGame(s, GAME, SEED)
+    zaps = []
+    if g.focus():
+        cases.check("loss: the best score is announced",
+                    g.hear("Best score so far: %s." % best) and g.hear(START), g.report())
+        g.keys("Return")
+        g.hear(READY)
+        g.keys("space")
+        for text in ("Zap! 2 lives left.", "Zap! 1 life left."):
+            if g.hear(text, timeout=40):
+                zaps.append(g.now() - HEARD_LAG)
+        g.keys("h")
+        cases.check("loss: H says the lives left", g.hear("1 life.", timeout=10), g.report())
+    whole = end_message(g, LOST)
+    result, out, err, log = g.finish()
+    cases.eq("loss: returns true", result, "true")
+    cases.check("loss: the end says the score and the time", whole is not None and "Time " in whole, repr(whole))
+    cases.check("loss: the best stays and is said", whole is not None and whole.endswith("Best score %s." % best),
+                repr(whole))
+    loud = g.loud_moments(threshold_db=-20)
+    for i, at in enumerate(zaps):
+        cases.check("loss: zap %d is heard" % (i + 1), any(at - 0.3 <= m <= at + 0.2 for m in loud),
+                    "zap at %.2f s; loud moments near: %r" % (at, [m for m in loud if abs(m - at) < 2]))
+    cases.check("loss: no script error", "ERR:" not in log and not err.strip(), log + err[-2000:])
+
+
+began = time.monotonic()
+waves, porch = plan(SEED)
+with kivtest.Session() as s:
+    leaving(s)  # scores nothing, so it keeps no best score
+    print("       (leaving done at %.0f s)" % (time.monotonic() - began))
+    best = win(s, waves, porch)
+    print("       (win done at %.0f s)" % (time.monotonic() - began))
+    loss(s, best)
+    print("       (loss done at %.0f s)" % (time.monotonic() - began))
+sys.exit(cases.finish())
