@@ -172,12 +172,19 @@ class Player:
     def skip_logo(self, key="space", prompt=MAIN_PROMPT, timeout=60):
         """Holds key until the main menu speaks: the logo reads the keyboard
         only once the house has loaded. True when the menu came."""
+        return self.hold_until(key, prompt, timeout)
+
+    def hold_until(self, key, text, timeout=60):
+        """Holds key again and again until `text` is spoken: for a game that
+        reads the key only once it is ready for it. True when it came."""
+        if self.missed is not None:
+            return False
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline and self.proc.poll() is None:
             self.hold(key)
-            if self._wait_for(prompt, 0.5):
+            if self._wait_for(text, 0.5):
                 return True
-        self.missed = self.missed or prompt
+        self.missed = text
         return False
 
     def keys(self, *names):

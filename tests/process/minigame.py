@@ -12,9 +12,9 @@ with the speech transcript and a recording of everything the game played.
 
 The game runs from a private copy of the game folder (kiv-run, the staged
 sounds, the game's own module in extras/), so that tests never share a log.
-The driver loads the front end's library as the game does (sr, kb, music and
-the shared globals), then calls run_game_<id>(seed) and prints what it
-returned. The recording starts before the game, so g.now() taken when a key
+The driver loads the front end's library as the game does (sr, music and the
+shared globals, and no kb: the front end drops its keyboard after the logo),
+then calls run_game_<id>(seed) and prints what it returned. The recording starts before the game, so g.now() taken when a key
 is sent or a text is heard points at the same moment in the recording, give or
 take the sink's few milliseconds of latency.
 """
@@ -37,7 +37,6 @@ DRIVER = """
 kiv.game_window("%(title)s", true)
 require("requires")
 sr = kiv.screen_reader()
-kb = kiv.keyboard()
 music = kiv.sound()
 require("%(id)s")
 local result = run_game_%(id)s(%(seed)s)
