@@ -27,7 +27,7 @@ INSTRUCTIONS = ("Crypt breakout. Find the way out of the crypt. "
 QUESTION = "Leave the game? Enter to leave, Escape to go on"
 DIRS = [(0, 1), (1, 0), (0, -1), (-1, 0)]  # the game's facings: north, east, south, west
 TURN_KEYS = {1: ["Right"], 2: ["Down"], 3: ["Left"]}
-STEP_GAP_MS = "500"  # a little over the walking pace: the game takes each press in turn
+STEP_GAP_MS = "120"  # faster than the walking pace: the game takes each press in turn
 
 cases = Cases()
 
@@ -148,9 +148,7 @@ with kivtest.Session() as s:
     g = MiniGame(s, ID, SEED)
     message = None
     if start(g) is not None:
-        g.xdo("keydown", "shift")
-        g.xdo("key", "--delay", "300", "Up", "Up", "Up")
-        g.xdo("keyup", "shift")
+        g.xdo("key", "--delay", "300", "shift+Up", "shift+Up", "shift+Up")
         if g.hear("The ghoul heard you!"):
             t_heard = g.now()
             message = whole_message(g, "The ghoul caught you.")
