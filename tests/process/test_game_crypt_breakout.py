@@ -27,6 +27,7 @@ INSTRUCTIONS = ("Crypt breakout. Find the way out of the crypt. "
 QUESTION = "Leave the game? Enter to leave, Escape to go on"
 DIRS = [(0, 1), (1, 0), (0, -1), (-1, 0)]  # the game's facings: north, east, south, west
 TURN_KEYS = {1: ["Right"], 2: ["Down"], 3: ["Left"]}
+QUICK_TAP_MS = "8"
 STEP_GAP_MS = "120"  # faster than the walking pace: the game takes each press in turn
 
 cases = Cases()
@@ -177,7 +178,7 @@ with kivtest.Session() as s:
         windows = [(t + 0.3, t + 1.3, "right")]
         for key, pattern in [("s", r"Score: 0\."), ("t", r"Time: (\d+ seconds|1 second)\."),
                              ("h", r"One life\. The ghoul is wandering\."), ("f", r"Facing north\.")]:
-            g.keys(key)
+            g.xdo("key", "--delay", QUICK_TAP_MS, key)  # down and up between two of the game's polls
             spoken[key] = said(g, pattern) is not None
         g.keys("Escape")
         if g.hear(QUESTION):
