@@ -3,8 +3,9 @@
 and the recording of the sink: a seeded crypt walked to its exit (with the
 draft heard on the side it blows from, in 3D), a run that the ghoul hears and
 hunts down, and a game left with Escape and Enter on the stereo pool, with no
-HRTF data set to be found (quiet while the question is open). The crypt is
-worked out by the game's own code (crypt_breakout_layout.lua)."""
+HRTF data set to be found (quiet while the question is open), and the draft
+rendered through the one data set there is, made for the test with even ears.
+The crypt is worked out by the game's own code (crypt_breakout_layout.lua)."""
 
 import math
 import os
@@ -207,5 +208,31 @@ with kivtest.Session() as s:
         cases.check("leave: quiet while the question is open", quiet < 0.002, "%.4f" % quiet)
         cases.check("leave: the draft again after Escape", again > 0.005 and db(again, quiet) > 15,
                     "%.4f then %.4f" % (quiet, again))
+
+    # The HRTF path renders through the data set it finds: with the only set
+    # one that gives both ears the same level everywhere, the draft on the
+    # right is heard alike in both ears.
+    sets = os.path.join(s.work, "sets")
+    rc, out, err = s.run(["python3", os.path.join(kivtest.TESTS, "harness", "hrtf_sets.py"), sets,
+                          "even-44100=1,1"])
+    cases.eq("the even data set was built", rc, 0)
+    conf = os.path.join(s.work, "even.conf")
+    with open(conf, "w") as f:
+        f.write("[general]\nhrtf-paths = %s\n" % sets)
+    g = MiniGame(s, ID, SEED, extra_env={"ALSOFT_CONF": conf})
+    t = start(g)
+    if t is not None:
+        time.sleep(1.3)
+        g.keys("Escape")
+        if g.hear(QUESTION):
+            g.keys("Return")
+            whole_message(g, "You left the crypt.")
+    result, out, err, log = g.finish()
+    cases.eq("even set: run_game returned false", result, "false")
+    cases.check("even set: the only data set is asked for", out.startswith("even-44100\n"), out[:200])
+    if t is not None:
+        left, right = g.levels(t + 0.3, t + 1.3)
+        cases.check("even set: the draft on the right is heard alike in both ears",
+                    left > 0.003 and abs(db(right, left)) < 1.5, "left %.4f right %.4f" % (left, right))
 
 sys.exit(cases.finish())
