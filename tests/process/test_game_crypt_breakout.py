@@ -225,10 +225,15 @@ with kivtest.Session() as s:
         time.sleep(1.3)
         g.keys("Escape")
         if g.hear(QUESTION):
+            t_question = g.now()
+            time.sleep(1.2)
             g.keys("Return")
             whole_message(g, "You left the crypt.")
     result, out, err, log = g.finish()
     cases.eq("even set: run_game returned false", result, "false")
+    if result == "false":
+        quiet = max(g.levels(t_question + 0.4, t_question + 1.1))
+        cases.check("even set: the 3D sounds pause while the question is open", quiet < 0.002, "%.4f" % quiet)
     cases.check("even set: the only data set is asked for", out.startswith("even-44100\n"), out[:200])
     if t is not None:
         left, right = g.levels(t + 0.3, t + 1.3)
