@@ -23,6 +23,13 @@ TICKS = os.sysconf("SC_CLK_TCK")
 GAMES = [
     # The porch stays calm, the light humming, until the player first walks or swings.
     ("moth_parade", 24, "Moth parade.", ["Return"]),
+    # The ghoul keeps to its lair, off the way, for the first 30 s.
+    ("crypt_breakout", 2,
+     "Crypt breakout. Find the way out of the crypt. "
+     "A cold draft blows from the exit: follow it through the doorways. "
+     "Left and Right turn, Down turns around, Up walks, Shift and Up runs. "
+     "A ghoul wanders the crypt. If it hears you run, it hunts you. If it catches you, you lose. "
+     "S score, T time, H health, F facing, Escape leaves. Press Enter to start.", ["Return"]),
 ]
 
 

@@ -1,0 +1,243 @@
+#!/usr/bin/env python3
+"""crypt_breakout played with real keys, heard through the speech transcript
+and the recording of the sink: a seeded crypt walked to its exit (with the
+draft heard on the side it blows from, in 3D), a run that the ghoul hears and
+hunts down, and a game left with Escape and Enter on the stereo pool, with no
+HRTF data set to be found (quiet while the question is open), and the draft
+rendered through the one data set there is, made for the test with even ears.
+The crypt is worked out by the game's own code (crypt_breakout_layout.lua)."""
+
+import math
+import os
+import re
+import sys
+import time
+
+from enginerun import Cases, build_dir, kivtest
+from frontend import data_folder
+from minigame import MiniGame
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ID = "crypt_breakout"
+SEED = 2
+INSTRUCTIONS = ("Crypt breakout. Find the way out of the crypt. "
+                "A cold draft blows from the exit: follow it through the doorways. "
+                "Left and Right turn, Down turns around, Up walks, Shift and Up runs. "
+                "A ghoul wanders the crypt. If it hears you run, it hunts you. If it catches you, you lose. "
+                "S score, T time, H health, F facing, Escape leaves. Press Enter to start.")
+QUESTION = "Leave the game? Enter to leave, Escape to go on"
+DIRS = [(0, 1), (1, 0), (0, -1), (-1, 0)]  # the game's facings: north, east, south, west
+TURN_KEYS = {1: ["Right"], 2: ["Down"], 3: ["Left"]}
+QUICK_TAP_MS = "8"
+STEP_GAP_MS = "120"  # faster than the walking pace: the game takes each press in turn
+
+cases = Cases()
+
+
+def crypt(session, seed):
+    """The seeded crypt: {"start": (x, y), ..., "to_exit": [(x, y), ...]}."""
+    rc, out, err = session.run([os.path.join(build_dir(), "kiv-run"),
+                                os.path.join(HERE, "crypt_breakout_layout.lua"), str(seed)])
+    found = {}
+    for line in out.splitlines():
+        name, _, rest = line.partition(" ")
+        if name.startswith("to_"):
+            found[name] = [tuple(int(v) for v in c.split(",")) for c in rest.split()]
+        else:
+            found[name] = tuple(int(v) for v in rest.split())
+    return found
+
+
+def walk_keys(facing, here, cells):
+    """The keys that walk from `here`, facing `facing`, over `cells`."""
+    keys = []
+    for cell in cells:
+        want = DIRS.index((cell[0] - here[0], cell[1] - here[1]))
+        keys += TURN_KEYS.get((want - facing) % 4, [])
+        keys.append("Up")
+        facing, here = want, cell
+    return keys, facing
+
+
+def db(a, b):
+    return 20 * math.log10(max(a, 1e-9) / max(b, 1e-9))
+
+
+def said(g, pattern, timeout=20):
+    """The first text after those heard that matches `pattern`, or None."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline and g.missed is None:
+        texts = g.texts()
+        for i in range(g.heard, len(texts)):
+            m = re.fullmatch(pattern, texts[i])
+            if m:
+                g.heard = i + 1
+                return m
+        time.sleep(0.02)
+    g.missed = g.missed or pattern
+    return None
+
+
+def start(g):
+    """Skips the instructions; the time play began, or None."""
+    if g.focus() and g.hear(INSTRUCTIONS):
+        g.keys("Return")
+        if g.hear("Facing north."):
+            return g.now()
+    return None
+
+
+def whole_message(g, result):
+    """The end message read whole (Space) after its first line; the match."""
+    if not g.hear(result):
+        return None
+    g.keys("space")
+    m = said(g, re.escape(result) + r" Score: (\d+)\. Time: ([\w ]+)\. (New best score!|Best score: (\d+)\.)")
+    g.keys("Return")
+    return m
+
+
+def best_file(session):
+    path = os.path.join(data_folder(session), "best_%s.txt" % ID)
+    if not os.path.exists(path):
+        return None
+    with open(path) as f:
+        return f.read().strip()
+
+
+def sides(g, windows, label):
+    """Each (t0, t1, louder side) window: the draft is louder on that side."""
+    for t0, t1, side in windows:
+        left, right = g.levels(t0, t1)
+        margin = db(left, right) if side == "left" else db(right, left)
+        cases.check("%s: the draft is louder on the %s" % (label, side), margin > 3 and max(left, right) > 0.003,
+                    "left %.4f right %.4f (%.1f dB)" % (left, right, margin))
+
+
+with kivtest.Session() as s:
+    layout = crypt(s, SEED)
+    cases.check("the seeded crypt: the draft east of the start, the ghoul off the way",
+                layout.get("draft") == (4, 2) and layout.get("ghoul") not in layout.get("to_exit", []), layout)
+
+    # A win: the draft heard on the right facing north, on the left facing
+    # south, then the way out walked.
+    g = MiniGame(s, ID, SEED)
+    windows = []
+    message = None
+    t = start(g)
+    if t is not None:
+        time.sleep(1.3)
+        windows.append((t + 0.3, t + 1.3, "right"))
+        g.keys("Right", "Right")
+        if g.hear("south"):
+            t = g.now()
+            time.sleep(1.3)
+            windows.append((t + 0.3, t + 1.3, "left"))
+            keys, _ = walk_keys(2, layout["start"], layout["to_exit"])
+            g.xdo("key", "--delay", STEP_GAP_MS, *keys)
+            message = whole_message(g, "You escaped the crypt!")
+    result, out, err, log = g.finish()
+    cases.check("win: played through", message is not None, g.report())
+    cases.eq("win: run_game returned false", result, "false")
+    cases.check("win: HRTF on (data sets asked for)", "Built-In 44100hz" in out, out[-500:])
+    cases.check("win: a new best score", message is not None and message.group(3) == "New best score!", message)
+    win_score = message.group(1) if message else None
+    cases.eq("win: the best score is kept", best_file(s), win_score)
+    cases.check("win: clean logs", "ERR" not in log and "Sanitizer" not in err, log + err[-2000:])
+    sides(g, windows, "HRTF")
+
+    # A loss: running wakes the ghoul, which hunts the player down.
+    g = MiniGame(s, ID, SEED)
+    message = None
+    if start(g) is not None:
+        g.xdo("key", "--delay", "300", "shift+Up", "shift+Up", "shift+Up")
+        if g.hear("The ghoul heard you!"):
+            t_heard = g.now()
+            message = whole_message(g, "The ghoul caught you.")
+    result, out, err, log = g.finish()
+    cases.check("loss: played through", message is not None, g.report())
+    cases.eq("loss: run_game returned true", result, "true")
+    cases.check("loss: the best score of the win announced",
+                message is not None and message.group(4) == win_score, message)
+    cases.eq("loss: the best score file unchanged", best_file(s), win_score)
+    if message is not None:
+        loud = [m for m in g.loud_moments() if m > t_heard]
+        cases.check("loss: the ghoul heard coming", len(loud) > 10, loud[:5])
+
+    # Left with Escape and Enter, on the stereo pool: OpenAL Soft finds no
+    # data set in an empty folder.
+    empty = os.path.join(s.work, "no_sets")
+    os.makedirs(empty)
+    conf = os.path.join(s.work, "alsoft.conf")
+    with open(conf, "w") as f:
+        f.write("[general]\nhrtf-paths = %s\n" % empty)
+    g = MiniGame(s, ID, SEED, extra_env={"ALSOFT_CONF": conf})
+    message, spoken = None, {}
+    t = start(g)
+    if t is not None:
+        time.sleep(1.3)
+        windows = [(t + 0.3, t + 1.3, "right")]
+        for key, pattern in [("s", r"Score: 0\."), ("t", r"Time: (\d+ seconds|1 second)\."),
+                             ("h", r"One life\. The ghoul is wandering\."), ("f", r"Facing north\.")]:
+            g.xdo("key", "--delay", QUICK_TAP_MS, key)  # down and up between two of the game's polls
+            spoken[key] = said(g, pattern) is not None
+        g.keys("Escape")
+        if g.hear(QUESTION):
+            t_question = g.now()
+            time.sleep(1.2)
+            g.keys("Escape")
+            if g.hear("Back in the crypt."):
+                t_back = g.now()
+                time.sleep(1.2)
+                g.keys("Escape")
+                if g.hear(QUESTION):
+                    g.keys("Return")
+                    message = whole_message(g, "You left the crypt.")
+    result, out, err, log = g.finish()
+    cases.check("leave: played through", message is not None, g.report())
+    cases.eq("leave: run_game returned false", result, "false")
+    cases.check("leave: no data set, so the stereo pool", "0 hrtf tables!" in out, out[-500:])
+    for key, pattern in [("s", "the score"), ("t", "the time"), ("h", "the health"), ("f", "the facing")]:
+        cases.check("leave: %s speaks %s" % (key.upper(), pattern), spoken.get(key), g.report())
+    cases.check("leave: the best score announced", message is not None and message.group(4) == win_score, message)
+    cases.check("leave: clean logs", "ERR" not in log and "Sanitizer" not in err, log + err[-2000:])
+    if message is not None:
+        sides(g, windows, "stereo pool")
+        quiet = max(g.levels(t_question + 0.4, t_question + 1.1))
+        again = max(g.levels(t_back + 0.3, t_back + 1.1))
+        cases.check("leave: quiet while the question is open", quiet < 0.002, "%.4f" % quiet)
+        cases.check("leave: the draft again after Escape", again > 0.005 and db(again, quiet) > 15,
+                    "%.4f then %.4f" % (quiet, again))
+
+    # The HRTF path renders through the data set it finds: with the only set
+    # one that gives both ears the same level everywhere, the draft on the
+    # right is heard alike in both ears.
+    sets = os.path.join(s.work, "sets")
+    rc, out, err = s.run(["python3", os.path.join(kivtest.TESTS, "harness", "hrtf_sets.py"), sets,
+                          "even-44100=1,1"])
+    cases.eq("the even data set was built", rc, 0)
+    conf = os.path.join(s.work, "even.conf")
+    with open(conf, "w") as f:
+        f.write("[general]\nhrtf-paths = %s\n" % sets)
+    g = MiniGame(s, ID, SEED, extra_env={"ALSOFT_CONF": conf})
+    t = start(g)
+    if t is not None:
+        time.sleep(1.3)
+        g.keys("Escape")
+        if g.hear(QUESTION):
+            t_question = g.now()
+            time.sleep(1.2)
+            g.keys("Return")
+            whole_message(g, "You left the crypt.")
+    result, out, err, log = g.finish()
+    cases.eq("even set: run_game returned false", result, "false")
+    if result == "false":
+        quiet = max(g.levels(t_question + 0.4, t_question + 1.1))
+        cases.check("even set: the 3D sounds pause while the question is open", quiet < 0.002, "%.4f" % quiet)
+    cases.check("even set: the only data set is asked for", out.startswith("even-44100\n"), out[:200])
+    if t is not None:
+        left, right = g.levels(t + 0.3, t + 1.3)
+        cases.check("even set: the draft on the right is heard alike in both ears",
+                    left > 0.003 and abs(db(right, left)) < 1.5, "left %.4f right %.4f" % (left, right))
+
+sys.exit(cases.finish())
