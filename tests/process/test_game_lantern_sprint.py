@@ -1,0 +1,401 @@
+#!/usr/bin/env python3
+"""lantern_sprint played with real keys, heard through the speech transcript
+and the recording of the sink.
+
+The yards of a seed come from the game's own layout code, run through kiv-run
+(lantern_sprint_layout.lua); the test finds its own path through them. Every
+step is checked with the C key (where am I), so a step lost or doubled on a
+busy machine is walked again instead of failing the play. Jumps are timed by
+the pitch of the power bar as it is heard in the recording, never by a delay.
+
+Played here: a win over all the yards (one jump too strong, landing in a
+bush), a loss (a jump too weak, then holes until no life is left), and
+leaving with Escape and Enter (Escape at the question goes on; every sound
+pauses while the question is open). The best score is written by the win and
+announced by the next run."""
+
+import collections
+import math
+import os
+import re
+import sys
+import time
+
+from enginerun import Cases, build_dir, kivtest
+from frontend import data_folder
+from minigame import RATE, MiniGame
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ID = "lantern_sprint"
+# Seed 35: the first lantern stands three columns right of the start and no
+# hazard is within hearing of the start (checked below), so the first thing
+# heard is the lantern alone.
+SEED = 35
+LAYOUT_SEEDS = list(range(1, 41))
+ARROW = {(1, 0): "Right", (-1, 0): "Left", (0, 1): "Up", (0, -1): "Down"}
+HAZARD_HEARING = 4
+
+cases = Cases()
+staged = build_dir()
+
+
+# ---- the yards ------------------------------------------------------------------
+
+class Yard:
+    def __init__(self, fields, width, start_x):
+        self.seed, self.level, self.depth, self.ditch, self.lantern_x, self.seconds = fields
+        self.width, self.start_x = width, start_x
+        self.holes, self.bushes, self.dogs = [], [], []
+
+    def blocked(self):
+        """Cells that hurt or stop a walker: holes, bushes, a dog's reach."""
+        cells = set(self.holes) | set(self.bushes)
+        for px, py in self.dogs:
+            cells |= {(px + dx, py + dy) for dx in (-1, 0, 1) for dy in (-1, 0, 1)}
+        return cells
+
+    def path(self, start, goal, avoid=None):
+        """Shortest list of cells from start to goal; a step from the near bank
+        straight up crosses the ditch (the jump). None when there is none."""
+        avoid = self.blocked() if avoid is None else avoid
+        came = {start: None}
+        queue = collections.deque([start])
+        while queue:
+            here = queue.popleft()
+            if here == goal:
+                out = []
+                while here is not None:
+                    out.append(here)
+                    here = came[here]
+                return out[::-1]
+            x, y = here
+            steps = [(x + 1, y), (x - 1, y), (x, y + 1), (x, y - 1)]
+            if y == self.ditch - 1:
+                steps.append((x, self.ditch + 1))
+            for n in steps:
+                nx, ny = n
+                if (1 <= nx <= self.width and 1 <= ny <= self.depth and ny != self.ditch
+                        and n not in avoid and n not in came):
+                    came[n] = here
+                    queue.append(n)
+        return None
+
+
+def layouts(session, seeds):
+    """{seed: [Yard per level]} as the game lays them out."""
+    rc, out, err = session.run([os.path.join(staged, "kiv-run"), os.path.join(HERE, "lantern_sprint_layout.lua"),
+                                os.path.join(staged, "extras", ID)] + [str(s) for s in seeds])
+    yards, width, start_x, good = {}, 0, 0, (0, 0)
+    current = None
+    for line in out.splitlines():
+        p = line.split()
+        if p[0] == "width":
+            width, start_x, good = int(p[1]), int(p[2]), (int(p[3]), int(p[4]))
+        elif p[0] == "yard":
+            current = Yard([int(v) for v in p[1:]], width, start_x)
+            yards.setdefault(current.seed, []).append(current)
+        elif p[0] in ("holes", "bushes", "dogs"):
+            getattr(current, p[0]).append((int(p[1]), int(p[2])))
+    return yards, good, rc, err
+
+
+def format_time(t):
+    minutes, seconds = divmod(int(t), 60)
+    parts = []
+    if minutes:
+        parts.append("1 minute" if minutes == 1 else "%d minutes" % minutes)
+    if seconds:
+        parts.append("1 second" if seconds == 1 else "%d seconds" % seconds)
+    return " and ".join(parts) or "0 seconds"
+
+
+def level_text(yard):
+    return "Level %d. %s to reach the lantern. The ditch crosses row %d." % (
+        yard.level, format_time(yard.seconds), yard.ditch)
+
+
+# ---- hearing and walking ----------------------------------------------------------
+
+def hear_like(g, pattern, timeout=60):
+    """Waits for a spoken text matching the pattern, after what was heard
+    before; returns the match, or None (and notes the miss)."""
+    if g.missed is not None:
+        return None
+    rx = re.compile(pattern)
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        said = g.texts()
+        for i in range(g.heard, len(said)):
+            m = rx.match(said[i])
+            if m:
+                g.heard = i + 1
+                return m
+        if g.proc.poll() is not None:
+            break
+        time.sleep(0.02)
+    g.missed = pattern
+    return None
+
+
+def where(g):
+    g.keys("c")
+    m = hear_like(g, r"^Column (\d+), row (\d+)$", 20)
+    return (int(m.group(1)), int(m.group(2))) if m else None
+
+
+def walk(g, yard, here, goal, avoid=None):
+    """Walks from here to goal (not across the ditch); returns where the
+    player stands, checked after every step."""
+    for _ in range(4 * (yard.width + yard.depth)):
+        if here is None or here == goal:
+            return here
+        route = yard.path(here, goal, avoid)
+        if route is None or len(route) < 2:
+            return here
+        nxt = route[1]
+        g.hold(ARROW[(nxt[0] - here[0], nxt[1] - here[1])], 0.12)
+        here = where(g)
+    return here
+
+
+def recent_samples(g, seconds):
+    """The last `seconds` of the recording as mono floats, read while it runs."""
+    frames = int(seconds * RATE)
+    size = os.path.getsize(g.raw)
+    start = max(0, size - frames * 4) // 4 * 4
+    with open(g.raw, "rb") as f:
+        f.seek(start)
+        data = f.read(frames * 4)
+    import array
+    pcm = array.array("h")
+    pcm.frombytes(data[:len(data) // 4 * 4])
+    return [(pcm[i] + pcm[i + 1]) / 65536.0 for i in range(0, len(pcm), 2)]
+
+
+def heard_pitch(g):
+    """The power bar's pitch in percent (its tone is 880 Hz at 100 %) from the
+    zero crossings of the last 60 ms; None when no tone is heard."""
+    x = recent_samples(g, 0.06)
+    if len(x) < RATE * 0.05:
+        return None
+    peak = max(abs(v) for v in x)
+    if peak < 0.01:
+        return None
+    gate, armed, ups, first, last = 0.3 * peak, False, 0, None, None
+    for i, v in enumerate(x):
+        if v < -gate:
+            armed = True
+        elif v > gate and armed:
+            armed = False
+            ups += 1
+            first = i if first is None else first
+            last = i
+    if ups < 3:
+        return None
+    return (ups - 1) / ((last - first) / RATE) / 880.0 * 100.0
+
+
+def jump(g, want):
+    """Presses Space once the heard bar satisfies want(pitch, rising)."""
+    if not g.hear("Jump! Space to leap."):
+        return None
+    seen = []
+    deadline = time.monotonic() + 30
+    while time.monotonic() < deadline and g.proc.poll() is None:
+        p = heard_pitch(g)
+        if p is not None:
+            seen.append(p)
+            rising = len(seen) >= 3 and seen[-1] > seen[-3]
+            falling = len(seen) >= 3 and seen[-1] < seen[-3]
+            if want(p, rising, falling):
+                g.keys("space")
+                return p
+        time.sleep(0.01)
+    g.missed = "a power bar pitch to jump at"
+    return None
+
+
+GOOD = lambda p, rising, falling: rising and 92 <= p <= 110  # noqa: E731
+STRONG = lambda p, rising, falling: rising and p >= 132  # noqa: E731
+WEAK = lambda p, rising, falling: falling and p <= 70  # noqa: E731
+
+
+def cross(g, yard, here, want, outcome):
+    """From anywhere before the ditch to the far bank with one jump."""
+    edge = here and yard.path(here, (yard.lantern_x, yard.depth))
+    if not edge:
+        g.missed = g.missed or "a way to the ditch"
+        return here, None
+    bank = next(c for c in edge if c[1] == yard.ditch - 1)
+    here = walk(g, yard, here, bank)
+    g.hold("Up", 0.12)
+    jump(g, want)
+    return here, hear_like(g, outcome, 20)
+
+
+def best_file(session):
+    return os.path.join(data_folder(session), "best_%s.txt" % ID)
+
+
+# ---- the plays -------------------------------------------------------------------
+
+def play_win(session, yards):
+    g = MiniGame(session, ID, SEED)
+    first = yards[0]
+    score = None
+    strong = None
+    lantern = None
+    if g.focus() and g.hear("Lantern sprint."):
+        hear_like(g, r".*Press Enter to start\.$")
+        g.keys("Return")
+        g.hear(level_text(first))
+        for key, expected in (("s", "Score 0"), ("h", "3 lives")):
+            g.keys(key)
+            cases.check("win: %s speaks %r" % (key.upper(), expected), g.hear(expected, 20), g.report())
+        g.keys("t")
+        m = hear_like(g, r"^(\d+) seconds left$", 20)
+        cases.check("win: T speaks the seconds left", m and 0 < int(m.group(1)) <= first.seconds, g.report())
+        t = g.now()
+        g.keys("l")
+        cases.check("win: L tells where the lantern is",
+                    g.hear("The lantern: %d columns right, %d rows ahead." % (first.lantern_x - first.start_x,
+                                                                          first.depth - 1), 20), g.report())
+        lantern = (t, t + 1.0)
+        for yard in yards:
+            if yard.level > 1:
+                g.hear(level_text(yard))
+            here = (yard.start_x, 1)
+            if yard.level == 2:
+                here, strong = cross(g, yard, here, STRONG, r"^Too strong! You landed in a bush\. 5 seconds lost\.$")
+            else:
+                here, ok = cross(g, yard, here, GOOD, r"^Across!$")
+            here = where(g)
+            walk(g, yard, here, (yard.lantern_x, yard.depth))
+            m = hear_like(g, r"^You reached the lantern! \d+ seconds? to spare\. Score (\d+)\.$", 20)
+            score = int(m.group(1)) if m else None
+        m = hear_like(g, r"^You won! Score (\d+)\. Time .+\.$")
+        cases.check("win: the end names the score", m and score is not None and int(m.group(1)) == score, g.report())
+        t = g.now()
+        g.hear("New best score!", 20)
+        g.keys("Return")
+    result, out, err, log = g.finish()
+    cases.check("win: a jump too strong lands in a bush", strong is not None, g.report())
+    # The recording is read once the game has ended: reading stops it.
+    left, right = g.levels(*lantern) if lantern else (0, 0)
+    cases.check("win: the lantern to the right is louder on the right", right > 1.5 * left > 0,
+                "left %.4f, right %.4f" % (left, right))
+    cases.eq("win: run_game returns false", result, "false")
+    cases.check("win: no script error", "ERR:" not in log, log + err[-1500:])
+    return score
+
+
+def play_loss(session, yards, best):
+    g = MiniGame(session, ID, SEED)
+    first = yards[0]
+    falls = []
+    if g.focus() and g.hear("Lantern sprint."):
+        m = hear_like(g, r".*Best score (\d+)\. Press Enter to start\.$")
+        cases.check("loss: the instructions announce the best score", m and int(m.group(1)) == best, g.report())
+        g.keys("Return")
+        g.hear(level_text(first))
+        here = (first.start_x, 1)
+        t = g.now()
+        here, weak = cross(g, first, here, WEAK,
+                           r"^Too weak! You fell in the ditch and climbed back\. 2 lives left\.$")
+        cases.check("loss: a jump too weak falls in the ditch", weak is not None, g.report())
+        # The holes of the near side, next to a cell the player can reach.
+        for lives in (1, 0):
+            here = where(g)
+            if here is None:
+                break
+            options = []
+            for hx, hy in first.holes:
+                for dx, dy in ARROW:
+                    stand = (hx - dx, hy - dy)
+                    if hy < first.ditch and stand[1] < first.ditch and stand not in first.blocked():
+                        route = first.path(here, stand)
+                        if route:
+                            options.append((len(route), stand, (dx, dy)))
+            if not options:
+                g.missed = "a hole to fall into"
+                break
+            _, stand, step = min(options)
+            walk(g, first, here, stand)
+            t = g.now()
+            g.hold(ARROW[step], 0.12)
+            said = "You fell in a hole and climbed out. %s left." % ("1 life" if lives == 1 else "0 lives")
+            cases.check("loss: falling in a hole costs a life (%d left)" % lives, g.hear(said, 20), g.report())
+            falls.append((lives, t))
+        m = hear_like(g, r"^You lost! Score 0\. Time .+\.$")
+        cases.check("loss: the end speaks the result", m is not None, g.report())
+        cases.check("loss: the best score stands", g.hear("Best score: %d." % best, 20), g.report())
+        g.keys("Return")
+    result, out, err, log = g.finish()
+    cases.eq("loss: run_game returns true", result, "true")
+    for lives, t in falls:
+        fall = g.levels(t, t + 1.0)
+        cases.check("loss: the fall is heard (%d left)" % lives, max(fall) > 0.01, "levels %r" % (fall,))
+    cases.check("loss: no script error", "ERR:" not in log, log + err[-1500:])
+
+
+def play_leave(session, yards):
+    g = MiniGame(session, ID, SEED)
+    again = None
+    if g.focus() and g.hear("Lantern sprint."):
+        g.keys("Return")
+        g.hear(level_text(yards[0]))
+        g.keys("h")
+        g.hear("3 lives")
+        t = g.now()
+        time.sleep(1.0)
+        playing = (t, t + 1.0)
+        g.keys("Escape")
+        g.hear("Leave the game? Enter to leave, Escape to go on")
+        t = g.now()
+        time.sleep(1.0)
+        g.keys("Escape")
+        paused = (t + 0.2, t + 1.0)
+        g.hear("Back in the yard.")
+        t = g.now()
+        time.sleep(1.0)
+        again = (t + 0.2, t + 1.0)
+        g.keys("c")
+        cases.check("leave: play goes on where it was", g.hear("Column 4, row 1", 20), g.report())
+        g.keys("Escape")
+        g.hear("Leave the game? Enter to leave, Escape to go on")
+        g.keys("Return")
+        m = hear_like(g, r"^You left the yard\. Score 0\. Time \d+ seconds?\.$")
+        cases.check("leave: the end speaks the result", m is not None, g.report())
+        g.keys("Return")
+    result, out, err, log = g.finish()
+    cases.eq("leave: run_game returns false", result, "false")
+    if again:
+        playing, paused, again = g.levels(*playing), g.levels(*paused), g.levels(*again)
+        cases.check("leave: the yard is heard before the question", max(playing) > 0.003, "levels %r" % (playing,))
+        cases.check("leave: every sound pauses at the question", max(paused) < 0.1 * max(playing),
+                    "before %r, at the question %r" % (playing, paused))
+        cases.check("leave: Escape goes on and the sounds come back", max(again) > 0.5 * max(playing),
+                    "before %r, after %r" % (playing, again))
+    cases.check("leave: no script error", "ERR:" not in log, log + err[-1500:])
+
+
+with kivtest.Session() as s:
+    yards, good, rc, err = layouts(s, LAYOUT_SEEDS)
+    cases.check("the layout code runs", rc == 0 and len(yards) == len(LAYOUT_SEEDS), err[-1500:])
+    for seed in LAYOUT_SEEDS:
+        for yard in yards.get(seed, []):
+            cases.check("seed %d level %d: a path leads to the lantern" % (seed, yard.level),
+                        yard.path((yard.start_x, 1), (yard.lantern_x, yard.depth)) is not None)
+    played = yards.get(SEED, [])
+    if played:
+        first = played[0]
+        near = [c for c in first.blocked() if abs(c[0] - first.start_x) + abs(c[1] - 1) <= HAZARD_HEARING]
+        cases.check("the played seed starts with the lantern alone on the right",
+                    first.lantern_x > first.start_x and not near, "hazards near the start: %r" % near)
+        best = play_win(s, played)
+        cases.check("the best score file holds the win's score",
+                    os.path.exists(best_file(s)) and best is not None
+                    and float(open(best_file(s)).read()) == best, best_file(s))
+        play_loss(s, played, best or 0)
+        play_leave(s, played)
+sys.exit(cases.finish())
