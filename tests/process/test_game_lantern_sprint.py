@@ -116,9 +116,10 @@ def level_text(yard):
 
 # ---- hearing and walking ----------------------------------------------------------
 
-def hear_like(g, pattern, timeout=60):
+def hear_like(g, pattern, timeout=60, note=True):
     """Waits for a spoken text matching the pattern, after what was heard
-    before; returns the match, or None (and notes the miss)."""
+    before; returns the match, or None (and notes the miss unless told not
+    to)."""
     if g.missed is not None:
         return None
     rx = re.compile(pattern)
@@ -133,19 +134,30 @@ def hear_like(g, pattern, timeout=60):
         if g.proc.poll() is not None:
             break
         time.sleep(0.02)
-    g.missed = pattern
+    if note:
+        g.missed = pattern
     return None
 
 
+def tap(g, key):
+    """A key press long enough for the game's polling loops to see it."""
+    g.hold(key, 0.08)
+
+
 def where(g):
-    g.keys("c")
+    tap(g, "c")
     m = hear_like(g, r"^Column (\d+), row (\d+)$", 20)
     return (int(m.group(1)), int(m.group(2))) if m else None
 
 
+REACHED = r"^You reached the lantern! \d+ seconds? to spare\. Score (\d+)\.$"
+
+
 def walk(g, yard, here, goal, avoid=None):
     """Walks from here to goal (not across the ditch); returns where the
-    player stands, checked after every step."""
+    player stands, checked after every step. The step onto the lantern ends
+    the level, so it is checked by the news of it instead (returned as the
+    match)."""
     for _ in range(4 * (yard.width + yard.depth)):
         if here is None or here == goal:
             return here
@@ -154,6 +166,10 @@ def walk(g, yard, here, goal, avoid=None):
             return here
         nxt = route[1]
         g.hold(ARROW[(nxt[0] - here[0], nxt[1] - here[1])], 0.12)
+        if nxt == (yard.lantern_x, yard.depth):
+            reached = hear_like(g, REACHED, 3, note=False)
+            if reached:
+                return reached
         here = where(g)
     return here
 
@@ -208,7 +224,7 @@ def jump(g, want):
             rising = len(seen) >= 3 and seen[-1] > seen[-3]
             falling = len(seen) >= 3 and seen[-1] < seen[-3]
             if want(p, rising, falling):
-                g.keys("space")
+                tap(g, "space")
                 return p
         time.sleep(0.01)
     g.missed = "a power bar pitch to jump at"
@@ -247,16 +263,16 @@ def play_win(session, yards):
     lantern = None
     if g.focus() and g.hear("Lantern sprint."):
         hear_like(g, r".*Press Enter to start\.$")
-        g.keys("Return")
+        tap(g, "Return")
         g.hear(level_text(first))
         for key, expected in (("s", "Score 0"), ("h", "3 lives")):
-            g.keys(key)
+            tap(g, key)
             cases.check("win: %s speaks %r" % (key.upper(), expected), g.hear(expected, 20), g.report())
-        g.keys("t")
+        tap(g, "t")
         m = hear_like(g, r"^(\d+) seconds left$", 20)
         cases.check("win: T speaks the seconds left", m and 0 < int(m.group(1)) <= first.seconds, g.report())
         t = g.now()
-        g.keys("l")
+        tap(g, "l")
         cases.check("win: L tells where the lantern is",
                     g.hear("The lantern: %d columns right, %d rows ahead." % (first.lantern_x - first.start_x,
                                                                           first.depth - 1), 20), g.report())
@@ -270,21 +286,23 @@ def play_win(session, yards):
             else:
                 here, ok = cross(g, yard, here, GOOD, r"^Across!$")
             here = where(g)
-            walk(g, yard, here, (yard.lantern_x, yard.depth))
-            m = hear_like(g, r"^You reached the lantern! \d+ seconds? to spare\. Score (\d+)\.$", 20)
-            score = int(m.group(1)) if m else None
+            m = walk(g, yard, here, (yard.lantern_x, yard.depth))
+            if not hasattr(m, "group"):
+                g.missed = g.missed or "the lantern of level %d" % yard.level
+                break
+            score = int(m.group(1))
         m = hear_like(g, r"^You won! Score (\d+)\. Time .+\.$")
         cases.check("win: the end names the score", m and score is not None and int(m.group(1)) == score, g.report())
-        t = g.now()
-        g.hear("New best score!", 20)
-        g.keys("Return")
+        tap(g, "Down")
+        cases.check("win: the end announces a new best", g.hear("New best score!", 20), g.report())
+        tap(g, "Return")
     result, out, err, log = g.finish()
     cases.check("win: a jump too strong lands in a bush", strong is not None, g.report())
     # The recording is read once the game has ended: reading stops it.
     left, right = g.levels(*lantern) if lantern else (0, 0)
     cases.check("win: the lantern to the right is louder on the right", right > 1.5 * left > 0,
                 "left %.4f, right %.4f" % (left, right))
-    cases.eq("win: run_game returns false", result, "false")
+    cases.check("win: run_game returns false", result == "false", "got %r; %s" % (result, err[-1500:]))
     cases.check("win: no script error", "ERR:" not in log, log + err[-1500:])
     return score
 
@@ -296,7 +314,7 @@ def play_loss(session, yards, best):
     if g.focus() and g.hear("Lantern sprint."):
         m = hear_like(g, r".*Best score (\d+)\. Press Enter to start\.$")
         cases.check("loss: the instructions announce the best score", m and int(m.group(1)) == best, g.report())
-        g.keys("Return")
+        tap(g, "Return")
         g.hear(level_text(first))
         here = (first.start_x, 1)
         t = g.now()
@@ -328,10 +346,11 @@ def play_loss(session, yards, best):
             falls.append((lives, t))
         m = hear_like(g, r"^You lost! Score 0\. Time .+\.$")
         cases.check("loss: the end speaks the result", m is not None, g.report())
+        tap(g, "Down")
         cases.check("loss: the best score stands", g.hear("Best score: %d." % best, 20), g.report())
-        g.keys("Return")
+        tap(g, "Return")
     result, out, err, log = g.finish()
-    cases.eq("loss: run_game returns true", result, "true")
+    cases.check("loss: run_game returns true", result == "true", "got %r; %s" % (result, err[-1500:]))
     for lives, t in falls:
         fall = g.levels(t, t + 1.0)
         cases.check("loss: the fall is heard (%d left)" % lives, max(fall) > 0.01, "levels %r" % (fall,))
@@ -342,33 +361,33 @@ def play_leave(session, yards):
     g = MiniGame(session, ID, SEED)
     again = None
     if g.focus() and g.hear("Lantern sprint."):
-        g.keys("Return")
+        tap(g, "Return")
         g.hear(level_text(yards[0]))
-        g.keys("h")
+        tap(g, "h")
         g.hear("3 lives")
         t = g.now()
         time.sleep(1.0)
         playing = (t, t + 1.0)
-        g.keys("Escape")
+        tap(g, "Escape")
         g.hear("Leave the game? Enter to leave, Escape to go on")
         t = g.now()
         time.sleep(1.0)
-        g.keys("Escape")
+        tap(g, "Escape")
         paused = (t + 0.2, t + 1.0)
         g.hear("Back in the yard.")
         t = g.now()
         time.sleep(1.0)
         again = (t + 0.2, t + 1.0)
-        g.keys("c")
+        tap(g, "c")
         cases.check("leave: play goes on where it was", g.hear("Column 4, row 1", 20), g.report())
-        g.keys("Escape")
+        tap(g, "Escape")
         g.hear("Leave the game? Enter to leave, Escape to go on")
-        g.keys("Return")
+        tap(g, "Return")
         m = hear_like(g, r"^You left the yard\. Score 0\. Time \d+ seconds?\.$")
         cases.check("leave: the end speaks the result", m is not None, g.report())
-        g.keys("Return")
+        tap(g, "Return")
     result, out, err, log = g.finish()
-    cases.eq("leave: run_game returns false", result, "false")
+    cases.check("leave: run_game returns false", result == "false", "got %r; %s" % (result, err[-1500:]))
     if again:
         playing, paused, again = g.levels(*playing), g.levels(*paused), g.levels(*again)
         cases.check("leave: the yard is heard before the question", max(playing) > 0.003, "levels %r" % (playing,))
