@@ -139,9 +139,15 @@ def hear_like(g, pattern, timeout=60, note=True):
     return None
 
 
-def tap(g, key):
+def tap(g, key, seconds=0.08):
     """A key press long enough for the game's polling loops to see it."""
-    g.hold(key, 0.08)
+    g.hold(key, seconds)
+
+
+# The end message draws its line in the window as it speaks it, which can keep
+# it from its keys for a while on a software renderer: a press that is over
+# before it looks again would be lost.
+MESSAGE_KEY_SECONDS = 0.4
 
 
 def where(g):
@@ -293,9 +299,9 @@ def play_win(session, yards):
             score = int(m.group(1))
         m = hear_like(g, r"^You won! Score (\d+)\. Time .+\.$")
         cases.check("win: the end names the score", m and score is not None and int(m.group(1)) == score, g.report())
-        tap(g, "Down")
+        tap(g, "Down", MESSAGE_KEY_SECONDS)
         cases.check("win: the end announces a new best", g.hear("New best score!", 20), g.report())
-        tap(g, "Return")
+        tap(g, "Return", MESSAGE_KEY_SECONDS)
     result, out, err, log = g.finish()
     cases.check("win: a jump too strong lands in a bush", strong is not None, g.report())
     # The recording is read once the game has ended: reading stops it.
@@ -311,16 +317,18 @@ def play_loss(session, yards, best):
     g = MiniGame(session, ID, SEED)
     first = yards[0]
     falls = []
+    splash = None
     if g.focus() and g.hear("Lantern sprint."):
         m = hear_like(g, r".*Best score (\d+)\. Press Enter to start\.$")
         cases.check("loss: the instructions announce the best score", m and int(m.group(1)) == best, g.report())
         tap(g, "Return")
         g.hear(level_text(first))
         here = (first.start_x, 1)
-        t = g.now()
         here, weak = cross(g, first, here, WEAK,
                            r"^Too weak! You fell in the ditch and climbed back\. 2 lives left\.$")
         cases.check("loss: a jump too weak falls in the ditch", weak is not None, g.report())
+        splash = g.now() - 0.25
+        time.sleep(2.0)  # the yard alone after it, to hear the splash against
         # The holes of the near side, next to a cell the player can reach.
         for lives in (1, 0):
             here = where(g)
@@ -339,6 +347,7 @@ def play_loss(session, yards, best):
                 break
             _, stand, step = min(options)
             walk(g, first, here, stand)
+            time.sleep(1.6)  # the yard alone before it (the last fall over), to hear the fall against
             t = g.now()
             g.hold(ARROW[step], 0.12)
             said = "You fell in a hole and climbed out. %s left." % ("1 life" if lives == 1 else "0 lives")
@@ -346,14 +355,19 @@ def play_loss(session, yards, best):
             falls.append((lives, t))
         m = hear_like(g, r"^You lost! Score 0\. Time .+\.$")
         cases.check("loss: the end speaks the result", m is not None, g.report())
-        tap(g, "Down")
+        tap(g, "Down", MESSAGE_KEY_SECONDS)
         cases.check("loss: the best score stands", g.hear("Best score: %d." % best, 20), g.report())
-        tap(g, "Return")
+        tap(g, "Return", MESSAGE_KEY_SECONDS)
     result, out, err, log = g.finish()
     cases.check("loss: run_game returns true", result == "true", "got %r; %s" % (result, err[-1500:]))
+    if splash is not None:
+        heard, after = g.levels(splash, splash + 0.8), g.levels(splash + 1.4, splash + 2.0)
+        cases.check("loss: the splash is heard over the yard", max(heard) > 2 * max(after),
+                    "levels %r, then %r" % (heard, after))
     for lives, t in falls:
-        fall = g.levels(t, t + 1.0)
-        cases.check("loss: the fall is heard (%d left)" % lives, max(fall) > 0.01, "levels %r" % (fall,))
+        before, fall = g.levels(t - 0.6, t - 0.1), g.levels(t + 0.1, t + 1.3)
+        cases.check("loss: the fall is heard over the yard (%d left)" % lives, max(fall) > 2 * max(before),
+                    "levels %r, before %r" % (fall, before))
     cases.check("loss: no script error", "ERR:" not in log, log + err[-1500:])
 
 
@@ -385,7 +399,7 @@ def play_leave(session, yards):
         tap(g, "Return")
         m = hear_like(g, r"^You left the yard\. Score 0\. Time \d+ seconds?\.$")
         cases.check("leave: the end speaks the result", m is not None, g.report())
-        tap(g, "Return")
+        tap(g, "Return", MESSAGE_KEY_SECONDS)
     result, out, err, log = g.finish()
     cases.check("leave: run_game returns false", result == "false", "got %r; %s" % (result, err[-1500:]))
     if again:
@@ -401,10 +415,12 @@ def play_leave(session, yards):
 with kivtest.Session() as s:
     yards, good, rc, err = layouts(s, LAYOUT_SEEDS)
     cases.check("the layout code runs", rc == 0 and len(yards) == len(LAYOUT_SEEDS), err[-1500:])
-    for seed in LAYOUT_SEEDS:
-        for yard in yards.get(seed, []):
-            cases.check("seed %d level %d: a path leads to the lantern" % (seed, yard.level),
-                        yard.path((yard.start_x, 1), (yard.lantern_x, yard.depth)) is not None)
+    for level in (1, 2, 3):
+        shut = [seed for seed in LAYOUT_SEEDS for yard in yards.get(seed, [])[level - 1:level]
+                if yard.path((yard.start_x, 1), (yard.lantern_x, yard.depth)) is None]
+        counted = [seed for seed in LAYOUT_SEEDS if len(yards.get(seed, [])) >= level]
+        cases.check("level %d: every seed's yard has a way around the hazards to the lantern" % level,
+                    counted == LAYOUT_SEEDS and not shut, "no way in the yards of seeds %r" % shut)
     played = yards.get(SEED, [])
     if played:
         first = played[0]
