@@ -21,6 +21,8 @@ TICKS = os.sysconf("SC_CLK_TCK")
 
 # (identifier, seed, text heard when the instructions start, keys that start the play)
 GAMES = [
+    # Seed 35: no hazard within hearing of the start, 55 seconds on the clock.
+    ("lantern_sprint", 35, "Lantern sprint.", ["Return"]),
 ]
 
 

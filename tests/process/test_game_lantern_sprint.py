@@ -14,8 +14,9 @@ leaving with Escape and Enter (Escape at the question goes on; every sound
 pauses while the question is open). The best score is written by the win and
 announced by the next run."""
 
+import array
 import collections
-import math
+import json
 import os
 import re
 import sys
@@ -188,7 +189,6 @@ def recent_samples(g, seconds):
     with open(g.raw, "rb") as f:
         f.seek(start)
         data = f.read(frames * 4)
-    import array
     pcm = array.array("h")
     pcm.frombytes(data[:len(data) // 4 * 4])
     return [(pcm[i] + pcm[i + 1]) / 65536.0 for i in range(0, len(pcm), 2)]
@@ -411,6 +411,22 @@ def play_leave(session, yards):
                     "before %r, after %r" % (playing, again))
     cases.check("leave: no script error", "ERR:" not in log, log + err[-1500:])
 
+
+# The game's sounds: all made, named for the sound lesson, their recordings credited.
+with open(os.path.join(os.path.dirname(os.path.dirname(HERE)), "tools", "sounds", "games", ID + ".json")) as f:
+    manifest = json.load(f)
+with open(os.path.join(staged, "credits.txt"), encoding="utf-8") as f:
+    credits = f.read()
+for sound in manifest["sounds"]:
+    name = sound["name"]
+    cases.check("%s is made, mono, and read as words in the lesson" % name,
+                os.path.isfile(os.path.join(staged, "sounds", ID, name)) and sound["channels"] == 1
+                and re.fullmatch(r"[a-z]+(-[a-z]+)*\.opus", name) and "-music" not in name)
+for key in sorted({layer["source"] for sound in manifest["sounds"] for layer in sound["layers"] if "source" in layer}):
+    src = manifest["sources"][key]
+    missing = [v for v in (os.path.basename(src["file"]), src["package"], src["author"], src["license"])
+               if v not in credits]
+    cases.check("credits.txt credits " + os.path.basename(src["file"]), not missing, "not found: " + ", ".join(missing))
 
 with kivtest.Session() as s:
     yards, good, rc, err = layouts(s, LAYOUT_SEEDS)
