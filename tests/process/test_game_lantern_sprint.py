@@ -149,12 +149,30 @@ def tap(g, key, seconds=0.08):
 # it from its keys for a while on a software renderer: a press that is over
 # before it looks again would be lost.
 MESSAGE_KEY_SECONDS = 0.4
+# One step: short of the walking pace (a step every 0.25 s while held).
+STEP_SECONDS = 0.08
+
+
+FALL = re.compile(r"^You fell in a hole and climbed out\. (\d+) li(?:fe|ves) left\.$")
+
+
+def hole_falls(g):
+    """The lives left after each fall into a hole, as the game said them."""
+    return [int(m.group(1)) for m in map(FALL.match, g.texts()) if m]
 
 
 def where(g):
-    tap(g, "c")
-    m = hear_like(g, r"^Column (\d+), row (\d+)$", 20)
-    return (int(m.group(1)), int(m.group(2))) if m else None
+    """Where the player stands, as C tells it. A step doubled on a busy
+    machine may have taken the player into the ditch: the jump it started is
+    called off with Escape and the player asked again."""
+    for _ in range(3):
+        tap(g, "c")
+        m = hear_like(g, r"^(?:Column (\d+), row (\d+)|Jump! Space to leap\.)$", 20)
+        if m is None or m.group(1):
+            return (int(m.group(1)), int(m.group(2))) if m else None
+        tap(g, "Escape")
+        hear_like(g, r"^You stay on the bank\.$", 20)
+    return None
 
 
 REACHED = r"^You reached the lantern! \d+ seconds? to spare\. Score (\d+)\.$"
@@ -172,7 +190,7 @@ def walk(g, yard, here, goal, avoid=None):
         if route is None or len(route) < 2:
             return here
         nxt = route[1]
-        g.hold(ARROW[(nxt[0] - here[0], nxt[1] - here[1])], 0.12)
+        g.hold(ARROW[(nxt[0] - here[0], nxt[1] - here[1])], STEP_SECONDS)
         if nxt == (yard.lantern_x, yard.depth):
             reached = hear_like(g, REACHED, 3, note=False)
             if reached:
@@ -250,7 +268,7 @@ def cross(g, yard, here, want, outcome):
         return here, None
     bank = next(c for c in edge if c[1] == yard.ditch - 1)
     here = walk(g, yard, here, bank)
-    g.hold("Up", 0.12)
+    g.hold("Up", STEP_SECONDS)
     jump(g, want)
     return here, hear_like(g, outcome, 20)
 
@@ -329,8 +347,12 @@ def play_loss(session, yards, best):
         cases.check("loss: a jump too weak falls in the ditch", weak is not None, g.report())
         splash = g.now() - 0.25
         time.sleep(2.0)  # the yard alone after it, to hear the splash against
-        # The holes of the near side, next to a cell the player can reach.
-        for lives in (1, 0):
+        # Into the holes of the near side until no life is left. A step
+        # doubled on a busy machine may fall in early: the falls are counted
+        # from what the game said, each one a life.
+        for _ in range(4):
+            if hole_falls(g)[-1:] == [0]:
+                break
             here = where(g)
             if here is None:
                 break
@@ -346,13 +368,18 @@ def play_loss(session, yards, best):
                 g.missed = "a hole to fall into"
                 break
             _, stand, step = min(options)
-            walk(g, first, here, stand)
+            before = len(hole_falls(g))
+            if walk(g, first, here, stand) != stand or len(hole_falls(g)) != before:
+                continue
             time.sleep(1.6)  # the yard alone before it (the last fall over), to hear the fall against
             t = g.now()
-            g.hold(ARROW[step], 0.12)
-            said = "You fell in a hole and climbed out. %s left." % ("1 life" if lives == 1 else "0 lives")
-            cases.check("loss: falling in a hole costs a life (%d left)" % lives, g.hear(said, 20), g.report())
-            falls.append((lives, t))
+            g.hold(ARROW[step], STEP_SECONDS)
+            deadline = time.monotonic() + 5
+            while len(hole_falls(g)) == before and time.monotonic() < deadline:
+                time.sleep(0.02)
+            if len(hole_falls(g)) > before:
+                falls.append((hole_falls(g)[-1], t))
+        cases.eq("loss: each fall into a hole costs a life, to the last", hole_falls(g), [1, 0])
         m = hear_like(g, r"^You lost! Score 0\. Time .+\.$")
         cases.check("loss: the end speaks the result", m is not None, g.report())
         tap(g, "Down", MESSAGE_KEY_SECONDS)
