@@ -308,7 +308,8 @@ def play_win(session, yards):
             if yard.level == 2:
                 here, strong = cross(g, yard, here, STRONG, r"^Too strong! You landed in a bush\. 5 seconds lost\.$")
             else:
-                here, ok = cross(g, yard, here, GOOD, r"^Across!$")
+                here, clean = cross(g, yard, here, GOOD, r"^Across!$")
+                cases.check("win: a jump in the middle lands clean (level %d)" % yard.level, clean, g.report())
             here = where(g)
             m = walk(g, yard, here, (yard.lantern_x, yard.depth))
             if not hasattr(m, "group"):
@@ -421,6 +422,19 @@ def play_leave(session, yards):
         again = (t + 0.2, t + 1.0)
         tap(g, "c")
         cases.check("leave: play goes on where it was", g.hear("Column 4, row 1", 20), g.report())
+        # Escape at the power bar calls the jump off; it does not ask to leave.
+        first = yards[0]
+        route = first.path((first.start_x, 1), (first.lantern_x, first.depth))
+        bank = next(c for c in route if c[1] == first.ditch - 1)
+        walk(g, first, (first.start_x, 1), bank)
+        g.hold("Up", STEP_SECONDS)
+        g.hear("Jump! Space to leap.")
+        tap(g, "Escape")
+        cases.check("leave: Escape at the power bar keeps the player on the bank",
+                    g.hear("You stay on the bank.", 20) and where(g) == bank, g.report())
+        time.sleep(0.5)
+        cases.check("leave: ... and does not ask to leave",
+                    "Leave the game? Enter to leave, Escape to go on" not in g.texts()[g.heard:], g.report())
         tap(g, "Escape")
         g.hear("Leave the game? Enter to leave, Escape to go on")
         tap(g, "Return")
