@@ -19,7 +19,9 @@ import collections
 import json
 import os
 import re
+import statistics
 import sys
+import threading
 import time
 
 from enginerun import Cases, build_dir, kivtest
@@ -469,6 +471,38 @@ for key in sorted({layer["source"] for sound in manifest["sounds"] for layer in 
                if v not in credits]
     cases.check("credits.txt credits " + os.path.basename(src["file"]), not missing, "not found: " + ", ".join(missing))
 
+def play_timeout(yard, found):
+    """Stands still in the first yard until its time runs out, in a desktop
+    of its own while the other plays go on. Fills `found` with (name, passed,
+    detail) for the main thread to check."""
+    with kivtest.Session() as s:
+        g = MiniGame(s, ID, SEED)
+        ticks = []
+        if g.focus() and g.hear("Lantern sprint."):
+            tap(g, "Return")
+            g.hear(level_text(yard))
+            found.append(("time: a spoken warning as the time runs low",
+                          g.hear("10 seconds left!", yard.seconds + 30), g.report()))
+            warned = g.now()
+            found.append(("time: the end of the time is spoken", g.hear("Time is up!", 30), g.report()))
+            up = g.now()
+            m = hear_like(g, r"^You lost! Score 0\. Time (.+)\.$")
+            found.append(("time: the end counts the whole time", m and m.group(1) == format_time(yard.seconds),
+                          g.report()))
+            tap(g, "Return", MESSAGE_KEY_SECONDS)
+        result, out, err, log = g.finish()
+        found.append(("time: run_game returns true", result == "true", "got %r; %s" % (result, err[-1500:])))
+        if g.missed is None:
+            # A tick is a short click over the yard's steady sound: one a second.
+            window = 0.02
+            levels = [max(g.levels(warned + i * window, warned + (i + 1) * window))
+                      for i in range(int((up - 1.0 - warned) / window))]
+            floor = statistics.median(levels)
+            ticks = sorted({int(i * window) for i, v in enumerate(levels) if v > 3 * floor})
+            found.append(("time: the clock ticks every second at the end", len(ticks) >= 6,
+                          "seconds with a tick: %r" % ticks))
+
+
 with kivtest.Session() as s:
     yards, good, rc, err = layouts(s, LAYOUT_SEEDS)
     cases.check("the layout code runs", rc == 0 and len(yards) == len(LAYOUT_SEEDS), err[-1500:])
@@ -484,10 +518,16 @@ with kivtest.Session() as s:
         near = [c for c in first.blocked() if abs(c[0] - first.start_x) + abs(c[1] - 1) <= HAZARD_HEARING]
         cases.check("the played seed starts with the lantern alone on the right",
                     first.lantern_x > first.start_x and not near, "hazards near the start: %r" % near)
+        timed = []
+        timer_play = threading.Thread(target=play_timeout, args=(first, timed))
+        timer_play.start()
         best = play_win(s, played)
         cases.check("the best score file holds the win's score",
                     os.path.exists(best_file(s)) and best is not None
                     and float(open(best_file(s)).read()) == best, best_file(s))
         play_loss(s, played, best or 0)
         play_leave(s, played)
+        timer_play.join()
+        for name, passed, detail in timed:
+            cases.check(name, passed, detail)
 sys.exit(cases.finish())
