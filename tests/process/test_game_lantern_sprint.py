@@ -9,10 +9,12 @@ busy machine is walked again instead of failing the play. Jumps are timed by
 the pitch of the power bar as it is heard in the recording, never by a delay.
 
 Played here: a win over all the yards (one jump too strong, landing in a
-bush), a loss (a jump too weak, then holes until no life is left), and
-leaving with Escape and Enter (Escape at the question goes on; every sound
-pauses while the question is open). The best score is written by the win and
-announced by the next run."""
+bush), a loss (a jump too weak, then holes until no life is left), leaving
+with Escape and Enter (Escape at the question goes on; every sound pauses
+while the question is open; Escape at the power bar only calls the jump off),
+and, in a desktop of its own while those run, a player standing still until
+the time runs out (the warning, the ticking, the loss). The best score is
+written by the win and announced by the next run."""
 
 import array
 import collections
