@@ -23,6 +23,8 @@ TICKS = os.sysconf("SC_CLK_TCK")
 GAMES = [
     # The porch stays calm, the light humming, until the player first walks or swings.
     ("moth_parade", 24, "Moth parade.", ["Return"]),
+    # Seed 35: no hazard within hearing of the start, 55 seconds on the clock.
+    ("lantern_sprint", 35, "Lantern sprint.", ["Return"]),
     # The ghoul keeps to its lair, off the way, for the first 30 s.
     ("crypt_breakout", 2,
      "Crypt breakout. Find the way out of the crypt. "

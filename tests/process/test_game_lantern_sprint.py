@@ -1,0 +1,535 @@
+#!/usr/bin/env python3
+"""lantern_sprint played with real keys, heard through the speech transcript
+and the recording of the sink.
+
+The yards of a seed come from the game's own layout code, run through kiv-run
+(lantern_sprint_layout.lua); the test finds its own path through them. Every
+step is checked with the C key (where am I), so a step lost or doubled on a
+busy machine is walked again instead of failing the play. Jumps are timed by
+the pitch of the power bar as it is heard in the recording, never by a delay.
+
+Played here: a win over all the yards (one jump too strong, landing in a
+bush), a loss (a jump too weak, then holes until no life is left), leaving
+with Escape and Enter (Escape at the question goes on; every sound pauses
+while the question is open; Escape at the power bar only calls the jump off),
+and, in a desktop of its own while those run, a player standing still until
+the time runs out (the warning, the ticking, the loss). The best score is
+written by the win and announced by the next run."""
+
+import array
+import collections
+import json
+import os
+import re
+import statistics
+import sys
+import threading
+import time
+
+from enginerun import Cases, build_dir, kivtest
+from frontend import data_folder
+from minigame import RATE, MiniGame
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ID = "lantern_sprint"
+# Seed 35: the first lantern stands three columns right of the start and no
+# hazard is within hearing of the start (checked below), so the first thing
+# heard is the lantern alone.
+SEED = 35
+LAYOUT_SEEDS = list(range(1, 41))
+ARROW = {(1, 0): "Right", (-1, 0): "Left", (0, 1): "Up", (0, -1): "Down"}
+HAZARD_HEARING = 4
+
+cases = Cases()
+staged = build_dir()
+
+
+# ---- the yards ------------------------------------------------------------------
+
+class Yard:
+    def __init__(self, fields, width, start_x):
+        self.seed, self.level, self.depth, self.ditch, self.lantern_x, self.seconds = fields
+        self.width, self.start_x = width, start_x
+        self.holes, self.bushes, self.dogs = [], [], []
+
+    def blocked(self):
+        """Cells that hurt or stop a walker: holes, bushes, a dog's reach."""
+        cells = set(self.holes) | set(self.bushes)
+        for px, py in self.dogs:
+            cells |= {(px + dx, py + dy) for dx in (-1, 0, 1) for dy in (-1, 0, 1)}
+        return cells
+
+    def path(self, start, goal, avoid=None):
+        """Shortest list of cells from start to goal; a step from the near bank
+        straight up crosses the ditch (the jump). None when there is none."""
+        avoid = self.blocked() if avoid is None else avoid
+        came = {start: None}
+        queue = collections.deque([start])
+        while queue:
+            here = queue.popleft()
+            if here == goal:
+                out = []
+                while here is not None:
+                    out.append(here)
+                    here = came[here]
+                return out[::-1]
+            x, y = here
+            steps = [(x + 1, y), (x - 1, y), (x, y + 1), (x, y - 1)]
+            if y == self.ditch - 1:
+                steps.append((x, self.ditch + 1))
+            for n in steps:
+                nx, ny = n
+                if (1 <= nx <= self.width and 1 <= ny <= self.depth and ny != self.ditch
+                        and n not in avoid and n not in came):
+                    came[n] = here
+                    queue.append(n)
+        return None
+
+
+def layouts(session, seeds):
+    """{seed: [Yard per level]} as the game lays them out."""
+    rc, out, err = session.run([os.path.join(staged, "kiv-run"), os.path.join(HERE, "lantern_sprint_layout.lua"),
+                                os.path.join(staged, "extras", ID)] + [str(s) for s in seeds])
+    yards, width, start_x, good = {}, 0, 0, (0, 0)
+    current = None
+    for line in out.splitlines():
+        p = line.split()
+        if p[0] == "width":
+            width, start_x, good = int(p[1]), int(p[2]), (int(p[3]), int(p[4]))
+        elif p[0] == "yard":
+            current = Yard([int(v) for v in p[1:]], width, start_x)
+            yards.setdefault(current.seed, []).append(current)
+        elif p[0] in ("holes", "bushes", "dogs"):
+            getattr(current, p[0]).append((int(p[1]), int(p[2])))
+    return yards, good, rc, err
+
+
+def format_time(t):
+    minutes, seconds = divmod(int(t), 60)
+    parts = []
+    if minutes:
+        parts.append("1 minute" if minutes == 1 else "%d minutes" % minutes)
+    if seconds:
+        parts.append("1 second" if seconds == 1 else "%d seconds" % seconds)
+    return " and ".join(parts) or "0 seconds"
+
+
+def level_text(yard):
+    return "Level %d. %s to reach the lantern. The ditch crosses row %d." % (
+        yard.level, format_time(yard.seconds), yard.ditch)
+
+
+# ---- hearing and walking ----------------------------------------------------------
+
+def hear_like(g, pattern, timeout=60, note=True):
+    """Waits for a spoken text matching the pattern, after what was heard
+    before; returns the match, or None (and notes the miss unless told not
+    to)."""
+    if g.missed is not None:
+        return None
+    rx = re.compile(pattern)
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        said = g.texts()
+        for i in range(g.heard, len(said)):
+            m = rx.match(said[i])
+            if m:
+                g.heard = i + 1
+                return m
+        if g.proc.poll() is not None:
+            break
+        time.sleep(0.02)
+    if note:
+        g.missed = pattern
+    return None
+
+
+def tap(g, key, seconds=0.08):
+    """A key press long enough for the game's polling loops to see it."""
+    g.hold(key, seconds)
+
+
+# The end message draws its line in the window as it speaks it, which can keep
+# it from its keys for a while on a software renderer: a press that is over
+# before it looks again would be lost.
+MESSAGE_KEY_SECONDS = 0.4
+# One step: short of the walking pace (a step every 0.25 s while held).
+STEP_SECONDS = 0.08
+
+
+FALL = re.compile(r"^You fell in a hole and climbed out\. (\d+) li(?:fe|ves) left\.$")
+
+
+def hole_falls(g):
+    """The lives left after each fall into a hole, as the game said them."""
+    return [int(m.group(1)) for m in map(FALL.match, g.texts()) if m]
+
+
+def where(g):
+    """Where the player stands, as C tells it. A step doubled on a busy
+    machine may have taken the player into the ditch: the jump it started is
+    called off with Escape and the player asked again."""
+    for _ in range(3):
+        tap(g, "c")
+        m = hear_like(g, r"^(?:Column (\d+), row (\d+)|Jump! Space to leap\.)$", 20)
+        if m is None or m.group(1):
+            return (int(m.group(1)), int(m.group(2))) if m else None
+        tap(g, "Escape")
+        hear_like(g, r"^You stay on the bank\.$", 20)
+    return None
+
+
+REACHED = r"^You reached the lantern! \d+ seconds? to spare\. Score (\d+)\.$"
+
+
+def walk(g, yard, here, goal, avoid=None):
+    """Walks from here to goal (not across the ditch); returns where the
+    player stands, checked after every step. The step onto the lantern ends
+    the level, so it is checked by the news of it instead (returned as the
+    match)."""
+    for _ in range(4 * (yard.width + yard.depth)):
+        if here is None or here == goal:
+            return here
+        route = yard.path(here, goal, avoid)
+        if route is None or len(route) < 2:
+            return here
+        nxt = route[1]
+        g.hold(ARROW[(nxt[0] - here[0], nxt[1] - here[1])], STEP_SECONDS)
+        if nxt == (yard.lantern_x, yard.depth):
+            reached = hear_like(g, REACHED, 3, note=False)
+            if reached:
+                return reached
+        here = where(g)
+    return here
+
+
+def recent_samples(g, seconds):
+    """The last `seconds` of the recording as mono floats, read while it runs."""
+    frames = int(seconds * RATE)
+    size = os.path.getsize(g.raw)
+    start = max(0, size - frames * 4) // 4 * 4
+    with open(g.raw, "rb") as f:
+        f.seek(start)
+        data = f.read(frames * 4)
+    pcm = array.array("h")
+    pcm.frombytes(data[:len(data) // 4 * 4])
+    return [(pcm[i] + pcm[i + 1]) / 65536.0 for i in range(0, len(pcm), 2)]
+
+
+def heard_pitch(g):
+    """The power bar's pitch in percent (its tone is 880 Hz at 100 %) from the
+    zero crossings of the last 60 ms; None when no tone is heard."""
+    x = recent_samples(g, 0.06)
+    if len(x) < RATE * 0.05:
+        return None
+    peak = max(abs(v) for v in x)
+    if peak < 0.01:
+        return None
+    gate, armed, ups, first, last = 0.3 * peak, False, 0, None, None
+    for i, v in enumerate(x):
+        if v < -gate:
+            armed = True
+        elif v > gate and armed:
+            armed = False
+            ups += 1
+            first = i if first is None else first
+            last = i
+    if ups < 3:
+        return None
+    return (ups - 1) / ((last - first) / RATE) / 880.0 * 100.0
+
+
+def jump(g, want):
+    """Presses Space once the heard bar satisfies want(pitch, rising)."""
+    if not g.hear("Jump! Space to leap."):
+        return None
+    seen = []
+    deadline = time.monotonic() + 30
+    while time.monotonic() < deadline and g.proc.poll() is None:
+        p = heard_pitch(g)
+        if p is not None:
+            seen.append(p)
+            rising = len(seen) >= 3 and seen[-1] > seen[-3]
+            falling = len(seen) >= 3 and seen[-1] < seen[-3]
+            if want(p, rising, falling):
+                tap(g, "space")
+                return p
+        time.sleep(0.01)
+    g.missed = "a power bar pitch to jump at"
+    return None
+
+
+GOOD = lambda p, rising, falling: rising and 92 <= p <= 110  # noqa: E731
+STRONG = lambda p, rising, falling: rising and p >= 132  # noqa: E731
+WEAK = lambda p, rising, falling: falling and p <= 70  # noqa: E731
+
+
+def cross(g, yard, here, want, outcome):
+    """From anywhere before the ditch to the far bank with one jump."""
+    edge = here and yard.path(here, (yard.lantern_x, yard.depth))
+    if not edge:
+        g.missed = g.missed or "a way to the ditch"
+        return here, None
+    bank = next(c for c in edge if c[1] == yard.ditch - 1)
+    here = walk(g, yard, here, bank)
+    g.hold("Up", STEP_SECONDS)
+    jump(g, want)
+    return here, hear_like(g, outcome, 20)
+
+
+def best_file(session):
+    return os.path.join(data_folder(session), "best_%s.txt" % ID)
+
+
+# ---- the plays -------------------------------------------------------------------
+
+def play_win(session, yards):
+    g = MiniGame(session, ID, SEED)
+    first = yards[0]
+    score = None
+    strong = None
+    lantern = None
+    if g.focus() and g.hear("Lantern sprint."):
+        hear_like(g, r".*Press Enter to start\.$")
+        tap(g, "Return")
+        g.hear(level_text(first))
+        for key, expected in (("s", "Score 0"), ("h", "3 lives")):
+            tap(g, key)
+            cases.check("win: %s speaks %r" % (key.upper(), expected), g.hear(expected, 20), g.report())
+        tap(g, "t")
+        m = hear_like(g, r"^(\d+) seconds left$", 20)
+        cases.check("win: T speaks the seconds left", m and 0 < int(m.group(1)) <= first.seconds, g.report())
+        t = g.now()
+        tap(g, "l")
+        cases.check("win: L tells where the lantern is",
+                    g.hear("The lantern: %d columns right, %d rows ahead." % (first.lantern_x - first.start_x,
+                                                                          first.depth - 1), 20), g.report())
+        lantern = (t, t + 1.0)
+        for yard in yards:
+            if yard.level > 1:
+                g.hear(level_text(yard))
+            here = (yard.start_x, 1)
+            if yard.level == 2:
+                here, strong = cross(g, yard, here, STRONG, r"^Too strong! You landed in a bush\. 5 seconds lost\.$")
+            else:
+                here, clean = cross(g, yard, here, GOOD, r"^Across!$")
+                cases.check("win: a jump in the middle lands clean (level %d)" % yard.level, clean, g.report())
+            here = where(g)
+            m = walk(g, yard, here, (yard.lantern_x, yard.depth))
+            if not hasattr(m, "group"):
+                g.missed = g.missed or "the lantern of level %d" % yard.level
+                break
+            score = int(m.group(1))
+        m = hear_like(g, r"^You won! Score (\d+)\. Time .+\.$")
+        cases.check("win: the end names the score", m and score is not None and int(m.group(1)) == score, g.report())
+        tap(g, "Down", MESSAGE_KEY_SECONDS)
+        cases.check("win: the end announces a new best", g.hear("New best score!", 20), g.report())
+        tap(g, "Return", MESSAGE_KEY_SECONDS)
+    result, out, err, log = g.finish()
+    cases.check("win: a jump too strong lands in a bush", strong is not None, g.report())
+    # The recording is read once the game has ended: reading stops it.
+    left, right = g.levels(*lantern) if lantern else (0, 0)
+    cases.check("win: the lantern to the right is louder on the right", right > 1.5 * left > 0,
+                "left %.4f, right %.4f" % (left, right))
+    cases.check("win: run_game returns false", result == "false", "got %r; %s" % (result, err[-1500:]))
+    cases.check("win: no script error", "ERR:" not in log, log + err[-1500:])
+    return score
+
+
+def play_loss(session, yards, best):
+    g = MiniGame(session, ID, SEED)
+    first = yards[0]
+    falls = []
+    splash = None
+    if g.focus() and g.hear("Lantern sprint."):
+        m = hear_like(g, r".*Best score (\d+)\. Press Enter to start\.$")
+        cases.check("loss: the instructions announce the best score", m and int(m.group(1)) == best, g.report())
+        tap(g, "Return")
+        g.hear(level_text(first))
+        here = (first.start_x, 1)
+        here, weak = cross(g, first, here, WEAK,
+                           r"^Too weak! You fell in the ditch and climbed back\. 2 lives left\.$")
+        cases.check("loss: a jump too weak falls in the ditch", weak is not None, g.report())
+        splash = g.now() - 0.25
+        time.sleep(2.0)  # the yard alone after it, to hear the splash against
+        # Into the holes of the near side until no life is left. A step
+        # doubled on a busy machine may fall in early: the falls are counted
+        # from what the game said, each one a life.
+        for _ in range(4):
+            if hole_falls(g)[-1:] == [0]:
+                break
+            here = where(g)
+            if here is None:
+                break
+            options = []
+            for hx, hy in first.holes:
+                for dx, dy in ARROW:
+                    stand = (hx - dx, hy - dy)
+                    if hy < first.ditch and stand[1] < first.ditch and stand not in first.blocked():
+                        route = first.path(here, stand)
+                        if route:
+                            options.append((len(route), stand, (dx, dy)))
+            if not options:
+                g.missed = "a hole to fall into"
+                break
+            _, stand, step = min(options)
+            before = len(hole_falls(g))
+            if walk(g, first, here, stand) != stand or len(hole_falls(g)) != before:
+                continue
+            time.sleep(1.6)  # the yard alone before it (the last fall over), to hear the fall against
+            t = g.now()
+            g.hold(ARROW[step], STEP_SECONDS)
+            deadline = time.monotonic() + 5
+            while len(hole_falls(g)) == before and time.monotonic() < deadline:
+                time.sleep(0.02)
+            if len(hole_falls(g)) > before:
+                falls.append((hole_falls(g)[-1], t))
+        cases.eq("loss: each fall into a hole costs a life, to the last", hole_falls(g), [1, 0])
+        m = hear_like(g, r"^You lost! Score 0\. Time .+\.$")
+        cases.check("loss: the end speaks the result", m is not None, g.report())
+        tap(g, "Down", MESSAGE_KEY_SECONDS)
+        cases.check("loss: the best score stands", g.hear("Best score: %d." % best, 20), g.report())
+        tap(g, "Return", MESSAGE_KEY_SECONDS)
+    result, out, err, log = g.finish()
+    cases.check("loss: run_game returns true", result == "true", "got %r; %s" % (result, err[-1500:]))
+    if splash is not None:
+        heard, after = g.levels(splash, splash + 0.8), g.levels(splash + 1.4, splash + 2.0)
+        cases.check("loss: the splash is heard over the yard", max(heard) > 2 * max(after),
+                    "levels %r, then %r" % (heard, after))
+    for lives, t in falls:
+        before, fall = g.levels(t - 0.6, t - 0.1), g.levels(t + 0.1, t + 1.3)
+        cases.check("loss: the fall is heard over the yard (%d left)" % lives, max(fall) > 2 * max(before),
+                    "levels %r, before %r" % (fall, before))
+    cases.check("loss: no script error", "ERR:" not in log, log + err[-1500:])
+
+
+def play_leave(session, yards):
+    g = MiniGame(session, ID, SEED)
+    again = None
+    if g.focus() and g.hear("Lantern sprint."):
+        tap(g, "Return")
+        g.hear(level_text(yards[0]))
+        tap(g, "h")
+        g.hear("3 lives")
+        t = g.now()
+        time.sleep(1.0)
+        playing = (t, t + 1.0)
+        tap(g, "Escape")
+        g.hear("Leave the game? Enter to leave, Escape to go on")
+        t = g.now()
+        time.sleep(1.0)
+        tap(g, "Escape")
+        paused = (t + 0.2, t + 1.0)
+        g.hear("Back in the yard.")
+        t = g.now()
+        time.sleep(1.0)
+        again = (t + 0.2, t + 1.0)
+        tap(g, "c")
+        cases.check("leave: play goes on where it was", g.hear("Column 4, row 1", 20), g.report())
+        # Escape at the power bar calls the jump off; it does not ask to leave.
+        first = yards[0]
+        route = first.path((first.start_x, 1), (first.lantern_x, first.depth))
+        bank = next(c for c in route if c[1] == first.ditch - 1)
+        walk(g, first, (first.start_x, 1), bank)
+        g.hold("Up", STEP_SECONDS)
+        g.hear("Jump! Space to leap.")
+        tap(g, "Escape")
+        cases.check("leave: Escape at the power bar keeps the player on the bank",
+                    g.hear("You stay on the bank.", 20) and where(g) == bank, g.report())
+        time.sleep(0.5)
+        cases.check("leave: ... and does not ask to leave",
+                    "Leave the game? Enter to leave, Escape to go on" not in g.texts()[g.heard:], g.report())
+        tap(g, "Escape")
+        g.hear("Leave the game? Enter to leave, Escape to go on")
+        tap(g, "Return")
+        m = hear_like(g, r"^You left the yard\. Score 0\. Time \d+ seconds?\.$")
+        cases.check("leave: the end speaks the result", m is not None, g.report())
+        tap(g, "Return", MESSAGE_KEY_SECONDS)
+    result, out, err, log = g.finish()
+    cases.check("leave: run_game returns false", result == "false", "got %r; %s" % (result, err[-1500:]))
+    if again:
+        playing, paused, again = g.levels(*playing), g.levels(*paused), g.levels(*again)
+        cases.check("leave: the yard is heard before the question", max(playing) > 0.003, "levels %r" % (playing,))
+        cases.check("leave: every sound pauses at the question", max(paused) < 0.1 * max(playing),
+                    "before %r, at the question %r" % (playing, paused))
+        cases.check("leave: Escape goes on and the sounds come back", max(again) > 0.5 * max(playing),
+                    "before %r, after %r" % (playing, again))
+    cases.check("leave: no script error", "ERR:" not in log, log + err[-1500:])
+
+
+# The game's sounds: all made, named for the sound lesson, their recordings credited.
+with open(os.path.join(os.path.dirname(os.path.dirname(HERE)), "tools", "sounds", "games", ID + ".json")) as f:
+    manifest = json.load(f)
+with open(os.path.join(staged, "credits.txt"), encoding="utf-8") as f:
+    credits = f.read()
+for sound in manifest["sounds"]:
+    name = sound["name"]
+    cases.check("%s is made, mono, and read as words in the lesson" % name,
+                os.path.isfile(os.path.join(staged, "sounds", ID, name)) and sound["channels"] == 1
+                and re.fullmatch(r"[a-z]+(-[a-z]+)*\.opus", name) and "-music" not in name)
+for key in sorted({layer["source"] for sound in manifest["sounds"] for layer in sound["layers"] if "source" in layer}):
+    src = manifest["sources"][key]
+    missing = [v for v in (os.path.basename(src["file"]), src["package"], src["author"], src["license"])
+               if v not in credits]
+    cases.check("credits.txt credits " + os.path.basename(src["file"]), not missing, "not found: " + ", ".join(missing))
+
+def play_timeout(yard, found):
+    """Stands still in the first yard until its time runs out, in a desktop
+    of its own while the other plays go on. Fills `found` with (name, passed,
+    detail) for the main thread to check."""
+    with kivtest.Session() as s:
+        g = MiniGame(s, ID, SEED)
+        ticks = []
+        if g.focus() and g.hear("Lantern sprint."):
+            tap(g, "Return")
+            g.hear(level_text(yard))
+            found.append(("time: a spoken warning as the time runs low",
+                          g.hear("10 seconds left!", yard.seconds + 30), g.report()))
+            warned = g.now()
+            found.append(("time: the end of the time is spoken", g.hear("Time is up!", 30), g.report()))
+            up = g.now()
+            m = hear_like(g, r"^You lost! Score 0\. Time (.+)\.$")
+            found.append(("time: the end counts the whole time", m and m.group(1) == format_time(yard.seconds),
+                          g.report()))
+            tap(g, "Return", MESSAGE_KEY_SECONDS)
+        result, out, err, log = g.finish()
+        found.append(("time: run_game returns true", result == "true", "got %r; %s" % (result, err[-1500:])))
+        if g.missed is None:
+            # A tick is a short click over the yard's steady sound: one a second.
+            window = 0.02
+            levels = [max(g.levels(warned + i * window, warned + (i + 1) * window))
+                      for i in range(int((up - 1.0 - warned) / window))]
+            floor = statistics.median(levels)
+            ticks = sorted({int(i * window) for i, v in enumerate(levels) if v > 3 * floor})
+            found.append(("time: the clock ticks every second at the end", len(ticks) >= 6,
+                          "seconds with a tick: %r" % ticks))
+
+
+with kivtest.Session() as s:
+    yards, good, rc, err = layouts(s, LAYOUT_SEEDS)
+    cases.check("the layout code runs", rc == 0 and len(yards) == len(LAYOUT_SEEDS), err[-1500:])
+    for level in (1, 2, 3):
+        shut = [seed for seed in LAYOUT_SEEDS for yard in yards.get(seed, [])[level - 1:level]
+                if yard.path((yard.start_x, 1), (yard.lantern_x, yard.depth)) is None]
+        counted = [seed for seed in LAYOUT_SEEDS if len(yards.get(seed, [])) >= level]
+        cases.check("level %d: every seed's yard has a way around the hazards to the lantern" % level,
+                    counted == LAYOUT_SEEDS and not shut, "no way in the yards of seeds %r" % shut)
+    played = yards.get(SEED, [])
+    if played:
+        first = played[0]
+        near = [c for c in first.blocked() if abs(c[0] - first.start_x) + abs(c[1] - 1) <= HAZARD_HEARING]
+        cases.check("the played seed starts with the lantern alone on the right",
+                    first.lantern_x > first.start_x and not near, "hazards near the start: %r" % near)
+        timed = []
+        timer_play = threading.Thread(target=play_timeout, args=(first, timed))
+        timer_play.start()
+        best = play_win(s, played)
+        cases.check("the best score file holds the win's score",
+                    os.path.exists(best_file(s)) and best is not None
+                    and float(open(best_file(s)).read()) == best, best_file(s))
+        play_loss(s, played, best or 0)
+        play_leave(s, played)
+        timer_play.join()
+        for name, passed, detail in timed:
+            cases.check(name, passed, detail)
+sys.exit(cases.finish())
