@@ -174,15 +174,19 @@ class Player:
         only once the house has loaded. True when the menu came."""
         return self.hold_until(key, prompt, timeout)
 
-    def hold_until(self, key, text, timeout=60):
-        """Holds key again and again until `text` is spoken: for a game that
-        reads the key only once it is ready for it. True when it came."""
+    def hold_until(self, key, text, timeout=60, first_wait=0.0, every=0.5):
+        """Holds key again and again, `every` seconds, until `text` is spoken:
+        for a game that reads the key only once it is ready for it. With
+        first_wait, waits that long for the text before the first key, in case
+        it comes by itself. True when it came."""
         if self.missed is not None:
             return False
+        if first_wait and self._wait_for(text, first_wait):
+            return True
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline and self.proc.poll() is None:
             self.hold(key)
-            if self._wait_for(text, 0.5):
+            if self._wait_for(text, every):
                 return True
         self.missed = text
         return False
