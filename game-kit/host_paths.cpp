@@ -1,4 +1,5 @@
-// host_paths.cpp: Allegro's standard paths (XDG on Linux) rendered as folders.
+// host_paths.cpp: Allegro's standard paths (XDG on Linux) rendered as folders
+// in the platform's own separators, ending with one.
 #include "host_paths.h"
 
 #include "allegro_system.h"
@@ -20,9 +21,9 @@ std::string folder_text(int which) {
     path_ptr p(al_get_standard_path(which));
     if (!p)
         return std::string();
-    std::string text = al_path_cstr(p.get(), '/');
-    if (text.empty() || text.back() != '/')
-        text += '/';
+    std::string text = al_path_cstr(p.get(), ALLEGRO_NATIVE_PATH_SEP);
+    if (text.empty() || text.back() != ALLEGRO_NATIVE_PATH_SEP)
+        text += ALLEGRO_NATIVE_PATH_SEP;
     return text;
 }
 } // namespace

@@ -1,0 +1,123 @@
+"""winrun: the harness's private desktop with 32-bit Wine on top, for the
+Windows game folder (tools/windows/build.sh's build-win32/).
+
+Every Windows test takes that folder as argv[1] and prints ok/FAILED lines
+and the closing "N passed, M failed" of enginerun.Cases.
+
+The Wine prefix is $KIV_WINEPREFIX when set (tools/windows/test.sh makes one
+for the whole suite, since a new prefix costs seconds), else one of the
+session's own. The game's data folder in it is emptied before each session.
+
+Scripts run by kiv-run.exe shell out with io.popen and os.execute, which
+Wine hands to %COMSPEC% /c: COMSPEC names a Unix shell script here, which
+Wine runs as a Unix process, so the Linux Lua tests' shell commands (parec,
+xdotool, sleep) run as they do on Linux.
+
+    python3 winrun.py lua BUILD_WIN32 TEST.lua [ARGS...]
+runs one Lua test with kiv-run.exe under Wine and passes as kivtest.py lua does.
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TESTS = os.path.dirname(HERE)
+sys.path.insert(0, os.path.join(TESTS, "process"))
+
+from enginerun import Cases, kivtest  # noqa: E402,F401
+
+DATA_FOLDER = os.path.join("VKT Solutions", "Creepstead")
+
+
+def game_dir():
+    return os.path.abspath(sys.argv[1])
+
+
+def windows_path(path):
+    """A Unix path as Windows programs under Wine name it (drive Z: is /)."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def make_prefix(prefix, env):
+    env = dict(env, WINEPREFIX=prefix, WINEARCH="win32", WINEDEBUG="-all",
+               WINEDLLOVERRIDES="mscoree,mshtml=")
+    subprocess.run(["wineboot", "-i"], env=env, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, timeout=240, check=True)
+    subprocess.run(["wineserver", "-w"], env=env, timeout=60)
+
+
+class WineSession(kivtest.Session):
+    """A kivtest Session whose programs are Windows ones, run by Wine."""
+
+    def start(self):
+        super().start()
+        prefix = os.environ.get("KIV_WINEPREFIX")
+        if not prefix:
+            prefix = os.path.join(self.dir, "wineprefix")
+            make_prefix(prefix, self.env)
+        shell = os.path.join(self.dir, "comspec.sh")
+        with open(shell, "w") as f:
+            # Wine gives "/c" and the command split at spaces.
+            f.write('#!/bin/sh\n[ "$1" = /c ] || [ "$1" = /C ] && shift\nexec /bin/sh -c "$*"\n')
+        os.chmod(shell, 0o755)
+        self.env.update(WINEPREFIX=prefix, WINEARCH="win32", WINEDEBUG="-all",
+                        WINEDLLOVERRIDES="mscoree,mshtml=", COMSPEC=windows_path(shell))
+        shutil.rmtree(self.appdata_game_folder(), ignore_errors=True)
+
+    def appdata_game_folder(self):
+        users = os.path.join(self.env["WINEPREFIX"], "drive_c", "users")
+        user = os.environ.get("USER") or "root"
+        return os.path.join(users, user, "AppData", "Roaming", DATA_FOLDER)
+
+    def wine(self, exe, args=(), cwd=None, timeout=120, extra_env=None):
+        """Runs a Windows program; returns (returncode, stdout, stderr)."""
+        return self.run(["wine", exe] + list(args), cwd=cwd, timeout=timeout, extra_env=extra_env)
+
+    def popen(self, exe, args=(), cwd=None, extra_env=None):
+        env = dict(self.env)
+        env.update(extra_env or {})
+        return subprocess.Popen(["wine", exe] + list(args), cwd=cwd or self.work, env=env,
+                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+    def stop(self):
+        # Ends what this session started in the prefix, and its wineserver.
+        if self.env.get("WINEPREFIX"):
+            subprocess.run(["wineserver", "-k"], env=self.env, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, timeout=60)
+        super().stop()
+
+
+def run_lua_test(game, script, args=()):
+    kiv_run = os.path.join(os.path.abspath(game), "kiv-run.exe")
+    script = os.path.abspath(script)
+    name = os.path.basename(script)
+    with WineSession() as s:
+        rc, out, err = s.wine(kiv_run, [script] + list(args), timeout=280)
+        log = s.errors_log()
+    sys.stdout.write(out)
+    if err.strip():
+        sys.stdout.write("--- stderr ---\n" + err[-3000:])
+    problems = []
+    if rc != 0:
+        problems.append("kiv-run.exe exited with %d" % rc)
+    found = kivtest.SUMMARY.findall(out)
+    if not found:
+        problems.append("no summary line")
+    elif int(found[-1][1]) != 0:
+        problems.append("%s failed case(s)" % found[-1][1])
+    if log and "ERR: " in log:
+        problems.append("errors.log: " + log.strip())
+    if problems:
+        print("%s under Wine: FAILED (%s)" % (name, "; ".join(problems)))
+        return 1
+    print("%s under Wine: ok" % name)
+    return 0
+
+
+if __name__ == "__main__":
+    if len(sys.argv) >= 4 and sys.argv[1] == "lua":
+        sys.exit(run_lua_test(sys.argv[2], sys.argv[3], sys.argv[4:]))
+    print(__doc__)
+    sys.exit(2)
