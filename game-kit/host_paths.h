@@ -1,5 +1,6 @@
 // host_paths.h: the user data folder and the resources folder, as text with
-// "/" separators and a trailing "/". Both install Allegro's system if needed.
+// the platform's separators ("/" on Linux, "\" on Windows) and a trailing
+// one. Both install Allegro's system if needed.
 #pragma once
 
 #include <string>

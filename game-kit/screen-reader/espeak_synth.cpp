@@ -6,7 +6,12 @@
 // again would need exactly that.
 #include "espeak_synth.h"
 
+#include "../host_paths.h"
+
 #include <espeak-ng/speak_lib.h>
+
+#include <filesystem>
+#include <string>
 
 namespace {
 
@@ -25,7 +30,13 @@ int collect(short* samples, int count, espeak_EVENT* events) {
 bool load_library() {
     if (library == library_state::untried) {
         // Without DONT_EXIT the library ends the process when its data is missing.
-        library_rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
+        // A game folder that carries its own voice data (the Windows one)
+        // uses it; elsewhere the library knows its installed data.
+        std::string folder = get_resources_path_luabridge();
+        std::error_code ec;
+        bool own_data = !folder.empty() && std::filesystem::is_directory(folder + "espeak-ng-data", ec);
+        library_rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, own_data ? folder.c_str() : nullptr,
+                                         espeakINITIALIZE_DONT_EXIT);
         bool ok = library_rate > 0 && espeak_SetVoiceByName("en") == EE_OK;
         library = ok ? library_state::ready : library_state::failed;
         if (ok)

@@ -9,10 +9,12 @@ for the whole suite, since a new prefix costs seconds), else one of the
 session's own. The game's data folder in it is emptied before each session.
 
 Scripts run by kiv-run.exe shell out with io.popen and os.execute, which
-Wine hands to %COMSPEC% /c: COMSPEC names a Unix shell script here, which
-Wine runs as a Unix process, so the Linux Lua tests' shell commands (parec,
-xdotool, sleep) run as they do on Linux.
+Windows hands to %ComSpec% /c: in these prefixes ComSpec is comspec.exe
+(comspec.c), which runs the command with the Unix shell and waits for it, so
+the Linux Lua tests' shell commands (parec, xdotool, sleep) work unchanged.
 
+    python3 winrun.py prefix DIR
+makes such a prefix in DIR.
     python3 winrun.py lua BUILD_WIN32 TEST.lua [ARGS...]
 runs one Lua test with kiv-run.exe under Wine and passes as kivtest.py lua does.
 """
@@ -40,11 +42,27 @@ def windows_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
-def make_prefix(prefix, env):
-    env = dict(env, WINEPREFIX=prefix, WINEARCH="win32", WINEDEBUG="-all",
-               WINEDLLOVERRIDES="mscoree,mshtml=")
+WINE_ENV = {"WINEARCH": "win32", "WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml="}
+ENVIRONMENT_KEY = r"HKLM\System\CurrentControlSet\Control\Session Manager\Environment"
+
+
+def make_prefix(prefix, env=None):
+    """A new 32-bit prefix whose command interpreter is a Unix shell."""
+    env = dict(env or os.environ, WINEPREFIX=prefix, **WINE_ENV)
     subprocess.run(["wineboot", "-i"], env=env, stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL, timeout=240, check=True)
+    # comspec.exe (comspec.c) runs commands with the Unix shell.
+    subprocess.run(["i686-w64-mingw32-gcc", "-O2", "-Wall", "-o", os.path.join(prefix, "comspec.exe"),
+                    os.path.join(HERE, "comspec.c")], check=True, timeout=120)
+    runner = os.path.join(prefix, "comspec-run.sh")
+    with open(runner, "w") as f:
+        f.write('#!/bin/sh\nsh "$1.sh" >"$1.out" 2>"$1.err" </dev/null\n'
+                'echo $? >"$1.status.part"\nmv "$1.status.part" "$1.status"\n')
+    os.chmod(runner, 0o755)
+    # The registry's ComSpec overrides the environment's.
+    subprocess.run(["wine", "reg", "add", ENVIRONMENT_KEY, "/v", "ComSpec", "/d",
+                    windows_path(os.path.join(prefix, "comspec.exe")), "/f"],
+                   env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120, check=True)
     subprocess.run(["wineserver", "-w"], env=env, timeout=60)
 
 
@@ -57,13 +75,7 @@ class WineSession(kivtest.Session):
         if not prefix:
             prefix = os.path.join(self.dir, "wineprefix")
             make_prefix(prefix, self.env)
-        shell = os.path.join(self.dir, "comspec.sh")
-        with open(shell, "w") as f:
-            # Wine gives "/c" and the command split at spaces.
-            f.write('#!/bin/sh\n[ "$1" = /c ] || [ "$1" = /C ] && shift\nexec /bin/sh -c "$*"\n')
-        os.chmod(shell, 0o755)
-        self.env.update(WINEPREFIX=prefix, WINEARCH="win32", WINEDEBUG="-all",
-                        WINEDLLOVERRIDES="mscoree,mshtml=", COMSPEC=windows_path(shell))
+        self.env.update(WINEPREFIX=prefix, KIV_COMSPEC_DIR=self.dir, **WINE_ENV)
         shutil.rmtree(self.appdata_game_folder(), ignore_errors=True)
 
     def appdata_game_folder(self):
@@ -72,8 +84,10 @@ class WineSession(kivtest.Session):
         return os.path.join(users, user, "AppData", "Roaming", DATA_FOLDER)
 
     def wine(self, exe, args=(), cwd=None, timeout=120, extra_env=None):
-        """Runs a Windows program; returns (returncode, stdout, stderr)."""
-        return self.run(["wine", exe] + list(args), cwd=cwd, timeout=timeout, extra_env=extra_env)
+        """Runs a Windows program; returns (returncode, stdout, stderr), with
+        the line ends of Windows' text mode made "\\n"."""
+        rc, out, err = self.run(["wine", exe] + list(args), cwd=cwd, timeout=timeout, extra_env=extra_env)
+        return rc, out.replace("\r\n", "\n"), err.replace("\r\n", "\n")
 
     def popen(self, exe, args=(), cwd=None, extra_env=None):
         env = dict(self.env)
@@ -117,6 +131,9 @@ def run_lua_test(game, script, args=()):
 
 
 if __name__ == "__main__":
+    if len(sys.argv) == 3 and sys.argv[1] == "prefix":
+        make_prefix(os.path.abspath(sys.argv[2]))
+        sys.exit(0)
     if len(sys.argv) >= 4 and sys.argv[1] == "lua":
         sys.exit(run_lua_test(sys.argv[2], sys.argv[3], sys.argv[4:]))
     print(__doc__)

@@ -6,7 +6,7 @@
 #
 #   tools/windows/build-deps.sh          build (or find) and print the prefix
 #   KIV_WIN32_CACHE=dir                  the cache (default ~/.cache/kiv-win32)
-#   KIV_WIN32_JOBS=n                     parallel jobs (default: all cores, at most 8)
+#   KIV_WIN32_JOBS=n                     parallel jobs (default: all cores, at most 6)
 set -eu
 
 HERE="$(cd "$(dirname "$0")" && pwd)"
@@ -15,7 +15,7 @@ CACHE="${KIV_WIN32_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/kiv-win32}"
 KEY="$(cat "$0" "$TOOLCHAIN" | sha256sum | cut -c1-16)"
 PREFIX="$CACHE/$KEY"
 JOBS="${KIV_WIN32_JOBS:-$(nproc)}"
-[ "$JOBS" -gt 8 ] && JOBS=8
+[ "$JOBS" -gt 6 ] && JOBS=6
 
 HOST=i686-w64-mingw32
 export CC="$HOST-gcc-posix" CXX="$HOST-g++-posix"
@@ -132,7 +132,7 @@ cp -a "$WORK/luajit" "$WORK/luajit-host"
   cp src/lua.h src/lualib.h src/lauxlib.h src/luaconf.h src/lua.hpp src/luajit.h "$STAGE/include/luajit-2.1/") \
   >"$WORK/luajit.log" 2>&1 || { tail -40 "$WORK/luajit.log" >&2; exit 1; }
 (cd "$WORK/luajit-host" &&
-  make -j"$JOBS" CC="gcc -m32" BUILDMODE=static amalg &&
+  make -j"$JOBS" CC="gcc -m32" BUILDMODE=static PREFIX="$STAGE/host" amalg &&
   make install PREFIX="$STAGE/host") >"$WORK/luajit-host.log" 2>&1 ||
   { tail -40 "$WORK/luajit-host.log" >&2; exit 1; }
 ln -sf "$(cd "$STAGE/host/bin" && ls luajit-2.1.* | head -1)" "$STAGE/host/bin/luajit"
@@ -222,8 +222,9 @@ unpack "$(source_file luasocket)" luasocket
   cp http.lua url.lua tp.lua ftp.lua headers.lua smtp.lua "$STAGE/share/lua/socket/") \
   >"$WORK/luasocket.log" 2>&1 || { tail -40 "$WORK/luasocket.log" >&2; exit 1; }
 
-# espeak-ng: optional (the built-in voice); the library is cross-built, and
-# its voice data is compiled by a native build of the same source.
+# espeak-ng: optional (the built-in voice); the library is cross-built (as a
+# DLL, which libtool makes only with -no-undefined), and its voice data is
+# compiled by a native build of the same source.
 log "espeak-ng"
 if unpack "$(source_file espeak-ng)" espeak-ng && cp -a "$WORK/espeak-ng" "$WORK/espeak-ng-host" &&
   (cd "$WORK/espeak-ng-host" && ./autogen.sh && CC=gcc CXX=g++ AR=ar RANLIB=ranlib \
@@ -233,12 +234,14 @@ if unpack "$(source_file espeak-ng)" espeak-ng && cp -a "$WORK/espeak-ng" "$WORK
   (cd "$WORK/espeak-ng" && ./autogen.sh &&
     ./configure --host="$HOST" --prefix="$STAGE" --enable-shared --disable-static \
       --without-sonic --without-pcaudio --without-mbrola --without-speechplayer --without-async &&
-    make -j"$JOBS" src/libespeak-ng.la && make install-espeak_includeHEADERS install-espeak_ng_includeHEADERS install-libLTLIBRARIES) \
-    >"$WORK/espeak-ng.log" 2>&1; then
+    make -j"$JOBS" src/libespeak-ng.la LDFLAGS=-no-undefined &&
+    make install-espeak_includeHEADERS install-espeak_ng_includeHEADERS install-libLTLIBRARIES \
+      install-pkgconfigDATA LDFLAGS=-no-undefined) >"$WORK/espeak-ng.log" 2>&1; then
   mkdir -p "$STAGE/share/espeak-ng-data"
   cp -a "$WORK/espeak-ng-host/espeak-ng-data/." "$STAGE/share/espeak-ng-data/"
 else
-  log "espeak-ng did not build (see $WORK/espeak-ng*.log): no built-in voice"
+  cat "$WORK"/espeak-ng*.log >"$CACHE/espeak-ng-$KEY.log"
+  log "espeak-ng did not build (see $CACHE/espeak-ng-$KEY.log): no built-in voice"
 fi
 
 touch "$PREFIX/.complete"

@@ -3,18 +3,19 @@
 # kiv-run.exe, their DLLs, sounds/, extras/ and the texts), and a zip of it a
 # player unpacks and runs, build-win32-work/Creepstead-win32.zip. The
 # libraries come from tools/windows/build-deps.sh (cached after the first run);
-# the CMake tree is build-win32-work/.
+# the CMake tree is build-win32-work/. KIV_WIN32_PREFIX names another
+# finished prefix instead.
 set -eu
 cd "$(dirname "$0")/../.."
 ROOT="$PWD"
 tools/install-deps.sh
 tools/install-deps.sh --windows
 
-PREFIX="$(tools/windows/build-deps.sh)"
+PREFIX="${KIV_WIN32_PREFIX:-$(tools/windows/build-deps.sh)}"
 WORKTREE="$ROOT/build-win32-work"
 GAME="$ROOT/build-win32"
 JOBS="$(nproc)"
-[ "$JOBS" -gt 8 ] && JOBS=8
+[ "$JOBS" -gt 6 ] && JOBS=6
 
 export PKG_CONFIG_LIBDIR="$PREFIX/lib/pkgconfig"
 export PKG_CONFIG_PATH=""
