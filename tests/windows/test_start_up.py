@@ -19,7 +19,8 @@ def write(session, name, text):
     return path
 
 
-# (name, script, errors.log expected after the run; SCRIPT is the script's name)
+# (name, script, errors.log expected after the run; SCRIPT is the script's name).
+# The log is a text file: on Windows its line ends are "\r\n".
 LOG_CASES = [
     ("messages are written as given", 'kiv.log("one") kiv.log("two\\n")', "onetwo\n"),
     ("percent signs and backslashes are data", 'kiv.log("100% %s \\\\ \\\\n\\n")', "100% %s \\ \\n\n"),
@@ -36,12 +37,12 @@ with WineSession() as s:
         # Named relative to the current folder, as a player's shortcut would.
         rc, out, err = s.wine(kiv_run, ["script.lua"])
         cases.eq(name + ": exit status", rc, 0)
-        cases.eq(name, s.errors_log(), expected.replace("SCRIPT", "script.lua"))
+        cases.eq(name, s.errors_log(), expected.replace("SCRIPT", "script.lua").replace("\n", "\r\n"))
 
     rc, out, err = s.wine(kiv_run, ["missing.lua"])
     log = s.errors_log() or ""
     cases.check("a missing script gives one ERR line with the cannot-open text",
-                rc == 0 and log.startswith("ERR: cannot open ") and log.count("\n") == 1, repr(log))
+                rc == 0 and log.startswith("ERR: cannot open ") and log.endswith("\r\n") and log.count("\n") == 1, repr(log))
 
     # The Windows command line is split as Windows programs split it.
     write(s, "args.lua", 'for i, a in ipairs(kiv.arg) do print(i .. "=" .. a) end')
@@ -73,7 +74,7 @@ with WineSession() as s:
     """)
     rc, out, err = s.wine(kiv_run, ["teardown.lua"])
     cases.eq("shutdown after a window, objects and an error", rc, 0)
-    cases.check("the late error is logged", (s.errors_log() or "").endswith(":6: late\n"), s.errors_log())
+    cases.check("the late error is logged", (s.errors_log() or "").endswith(":6: late\r\n"), s.errors_log())
 
     rc, out, err = s.wine(kiv_run, [])
     cases.check("kiv-run.exe without a script says how to use it", rc == 2 and "usage" in err, err[-500:])

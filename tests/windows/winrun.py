@@ -19,10 +19,13 @@ makes such a prefix in DIR.
 runs one Lua test with kiv-run.exe under Wine and passes as kivtest.py lua does.
 """
 
+import array
 import os
+import select
 import shutil
 import subprocess
 import sys
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TESTS = os.path.dirname(HERE)
@@ -101,6 +104,89 @@ class WineSession(kivtest.Session):
             subprocess.run(["wineserver", "-k"], env=self.env, stdout=subprocess.DEVNULL,
                            stderr=subprocess.DEVNULL, timeout=60)
         super().stop()
+
+
+class SinkRecorder:
+    """parec on the session's sink monitor, into a raw s16le stereo file."""
+
+    FRAME = 4  # bytes per stereo s16le frame
+
+    def __init__(self, session):
+        self.path = os.path.join(session.dir, "sink-%d.raw" % id(self))
+        self.proc = subprocess.Popen(
+            ["parec", "-d", kivtest.SINK + ".monitor", "--format=s16le", "--rate=44100", "--channels=2",
+             "--latency-msec=10"], env=session.env, stdout=open(self.path, "wb"),
+            stderr=subprocess.DEVNULL)
+        session.procs.append(self.proc)
+
+    def size(self):
+        return os.path.getsize(self.path)
+
+    def loud_seconds(self, start, threshold=1000):
+        """Seconds of signal above threshold (of 32767) recorded after byte start."""
+        with open(self.path, "rb") as f:
+            f.seek(start - start % self.FRAME)
+            data = array.array("h", f.read())
+        loud = sum(1 for i in range(0, len(data) - 1, 2) if max(abs(data[i]), abs(data[i + 1])) > threshold)
+        return loud / 44100.0
+
+    def wait_for_sound(self, start, seconds=0.1, timeout=60, proc=None):
+        """Waits until `seconds` of signal came after byte start; True if so."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if self.loud_seconds(start) >= seconds:
+                return True
+            if proc is not None and proc.poll() is not None:
+                return False
+            time.sleep(0.05)
+        return False
+
+
+def tone(path, seconds, freq=440):
+    subprocess.run(["sox", "-n", "-b", "16", "-r", "44100", "-c", "1", path, "synth", str(seconds),
+                    "sine", str(freq)], check=True, capture_output=True)
+    return path
+
+
+def xdo(session, *args):
+    return subprocess.run(["xdotool"] + list(args), env=session.env, capture_output=True,
+                          text=True, timeout=30).stdout
+
+
+def find_window(session, title, proc, timeout=60):
+    """The window's id once it shows, focused; None if the program ends first."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline and proc.poll() is None:
+        out = xdo(session, "search", "--limit", "1", "--name", "^%s$" % title).split()
+        if out:
+            xdo(session, "windowfocus", "--sync", out[0])
+            return out[0]
+        time.sleep(0.05)
+    return None
+
+
+class LineReader:
+    """A running program's standard output, a line at a time, with a time-out."""
+
+    def __init__(self, proc):
+        self.proc = proc
+        self.buffer = b""
+
+    def line(self, timeout=60):
+        deadline = time.monotonic() + timeout
+        while b"\n" not in self.buffer:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                return None
+            ready, _, _ = select.select([self.proc.stdout], [], [], left)
+            if not ready:
+                return None
+            chunk = os.read(self.proc.stdout.fileno(), 4096)
+            if not chunk:
+                return None
+            self.buffer += chunk
+        line, self.buffer = self.buffer.split(b"\n", 1)
+        return line.decode(errors="replace").rstrip("\r")
 
 
 def run_lua_test(game, script, args=()):

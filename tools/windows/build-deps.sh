@@ -168,12 +168,14 @@ unpack "$(source_file freetype)" freetype
 cmake_build freetype -DFT_REQUIRE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
   -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
 
+# Every C++ library uses the compiler's runtime DLLs: a copy of the unwinder
+# linked in would find no frames once the DLL's is loaded, and end the process
+# at the first exception.
 log "openal-soft"
 unpack "$(source_file openal-soft)" openal-soft
 cmake_build openal-soft -DALSOFT_UTILS=OFF -DALSOFT_EXAMPLES=OFF -DALSOFT_TESTS=OFF \
   -DALSOFT_INSTALL_CONFIG=OFF -DALSOFT_INSTALL_HRTF_DATA=OFF -DALSOFT_INSTALL_AMBDEC_PRESETS=OFF \
-  -DALSOFT_INSTALL_EXAMPLES=OFF -DALSOFT_INSTALL_UTILS=OFF \
-  -DCMAKE_SHARED_LINKER_FLAGS="-static-libgcc -static-libstdc++"
+  -DALSOFT_INSTALL_EXAMPLES=OFF -DALSOFT_INSTALL_UTILS=OFF
 
 # Allegro: the +dfsg tarball leaves out the generated sources. The font
 # addon (and so ttf) needs the image addon; its loaders are Windows' own.
