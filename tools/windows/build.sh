@@ -20,10 +20,11 @@ JOBS="$(nproc)"
 export PKG_CONFIG_LIBDIR="$PREFIX/lib/pkgconfig"
 export PKG_CONFIG_PATH=""
 # The window font lies in the game folder, which is the current folder when a
-# player starts game.exe from it.
+# player starts game.exe from it (a STRING: CMake would make a relative
+# FILEPATH absolute).
 cmake -S . -B "$WORKTREE" -DCMAKE_TOOLCHAIN_FILE="$ROOT/tools/windows/toolchain-i686-w64-mingw32.cmake" \
   -DKIV_WIN32_PREFIX="$PREFIX" -DCMAKE_BUILD_TYPE=Release \
-  -DLUAJIT_COMMAND="$PREFIX/host/bin/luajit" -DKIV_WINDOW_FONT=DejaVuSans.ttf >/dev/null
+  -DLUAJIT_COMMAND="$PREFIX/host/bin/luajit" -DKIV_WINDOW_FONT:STRING=DejaVuSans.ttf >/dev/null
 cmake --build "$WORKTREE" -j"$JOBS"
 
 rm -rf "$GAME"
