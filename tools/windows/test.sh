@@ -8,8 +8,13 @@ set -u
 cd "$(dirname "$0")/../.."
 GAME="$(cd "${1:-build-win32}" && pwd)"
 
-# The Lua tests that run unchanged under Wine.
-LUA_TESTS="test_script_interface test_keyboard test_menu test_sound_output test_sound_pool3d"
+# The Lua tests that run unchanged under Wine. Left out: those reading the
+# speech server's transcript (the Windows back-ends do not speak to it), and
+# those whose expectations are Linux's own (program names, "/" paths, "\n"
+# line ends in errors.log, usleep, pointer warping), which the Windows tests
+# cover in Windows' form.
+LUA_TESTS="test_keyboard test_sound test_sound_output test_sound_pool test_sound_pool_output
+test_sound3d test_sound3d_output test_sound_pool3d test_menu_draw test_namespace_reference test_bad_input"
 
 RUN_DIR="$(mktemp -d "${TMPDIR:-/tmp}/kiv-wine-XXXXXX")"
 trap 'WINEPREFIX="$RUN_DIR/prefix" wineserver -k 2>/dev/null; rm -rf "$RUN_DIR"' EXIT
