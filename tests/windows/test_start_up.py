@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """kiv-run.exe under Wine: kiv.arg from the Windows command line, errors.log,
-the exit status, and the resources and data paths in Windows' separators."""
+the exit status, the resources and data paths in Windows' separators, and
+the clipboard."""
 
 import os
+import subprocess
 import sys
 
-from winrun import Cases, WineSession, game_dir
+from winrun import Cases, WineSession, game_dir, kivtest
 
 cases = Cases()
 game = game_dir()
@@ -75,6 +77,36 @@ with WineSession() as s:
     rc, out, err = s.wine(kiv_run, ["teardown.lua"])
     cases.eq("shutdown after a window, objects and an error", rc, 0)
     cases.check("the late error is logged", (s.errors_log() or "").endswith(":6: late\r\n"), s.errors_log())
+
+    # The clipboard goes through Allegro to Windows' own, which Wine offers
+    # to X: another client reads it while the program runs.
+    write(s, "clip.lua", """io.stdout:setvbuf("no")
+        kiv.game_window("clip", true)
+        local n = 0
+        for text in io.lines("texts.txt") do
+          n = n + 1
+          print(kiv.copy_to_clipboard(text))
+          local f repeat kiv.rest(0.02) f = io.open(n .. ".read") until f
+          f:close()
+        end
+    """)
+    # UTF-8, as scripts hold text (a command line would come in the ANSI code page).
+    texts = ["Wine clip", "caf\u00e9 \u00fcber"]
+    with open(os.path.join(s.work, "texts.txt"), "w", encoding="utf-8", newline="\n") as f:
+        f.write("\n".join(texts) + "\n")
+    proc = s.popen(kiv_run, ["clip.lua"])
+    for n, text in enumerate(texts, 1):
+        said = proc.stdout.readline().decode(errors="replace").strip()
+        got = subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=s.env, capture_output=True,
+                             timeout=20).stdout.decode(errors="replace")
+        cases.check("copy_to_clipboard %r: another client reads it" % text, said == "true" and got == text,
+                    "%r, %r" % (said, got))
+        open(os.path.join(s.work, "%d.read" % n), "w").close()
+    try:
+        cases.eq("the clipboard script ends with 0", proc.wait(60), 0)
+    except subprocess.TimeoutExpired:
+        kivtest.stop_process(proc)
+        cases.check("the clipboard script ends", False)
 
     rc, out, err = s.wine(kiv_run, [])
     cases.check("kiv-run.exe without a script says how to use it", rc == 2 and "usage" in err, err[-500:])
