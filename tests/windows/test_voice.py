@@ -1,8 +1,7 @@
 #!/usr/bin/env python3
 """The built-in voice of the Windows game folder: with no screen reader
 running, espeak-ng reads its data from the folder's espeak-ng-data and speaks
-into the sink. (A folder without the data is not tried here: espeak-ng would
-find the build's own copy, which a player's machine lacks.)"""
+into the sink; a folder without that data stays silent and runs on."""
 
 import os
 import shutil
@@ -22,6 +21,7 @@ print("went on")
 # (name, keep the voice data, heard)
 CASES = [
     ("the folder's voice data", True, True),
+    ("no voice data in the folder", False, False),
 ]
 
 cases = Cases()

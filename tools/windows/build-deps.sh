@@ -226,7 +226,9 @@ unpack "$(source_file luasocket)" luasocket
 
 # espeak-ng: optional (the built-in voice); the library is cross-built (as a
 # DLL, which libtool makes only with -no-undefined), and its voice data is
-# compiled by a native build of the same source.
+# compiled by a native build of the same source. The engine names the game
+# folder's data; the library's own fallback names no real place, rather than
+# this machine's cache.
 log "espeak-ng"
 if unpack "$(source_file espeak-ng)" espeak-ng && cp -a "$WORK/espeak-ng" "$WORK/espeak-ng-host" &&
   (cd "$WORK/espeak-ng-host" && ./autogen.sh && CC=gcc CXX=g++ AR=ar RANLIB=ranlib \
@@ -236,7 +238,7 @@ if unpack "$(source_file espeak-ng)" espeak-ng && cp -a "$WORK/espeak-ng" "$WORK
   (cd "$WORK/espeak-ng" && ./autogen.sh &&
     ./configure --host="$HOST" --prefix="$STAGE" --enable-shared --disable-static \
       --without-sonic --without-pcaudio --without-mbrola --without-speechplayer --without-async &&
-    make -j"$JOBS" src/libespeak-ng.la LDFLAGS=-no-undefined &&
+    make -j"$JOBS" src/libespeak-ng.la LDFLAGS=-no-undefined DATADIR=/no-espeak-ng-data &&
     make install-espeak_includeHEADERS install-espeak_ng_includeHEADERS install-libLTLIBRARIES \
       install-pkgconfigDATA LDFLAGS=-no-undefined) >"$WORK/espeak-ng.log" 2>&1; then
   mkdir -p "$STAGE/share/espeak-ng-data"
