@@ -1,6 +1,7 @@
 // lua_engine.cpp: creating, running and closing the script state.
 #include "lua_engine.h"
 
+#include "game-kit/bundled_lua_modules.h"
 #include "game-kit/log.h"
 
 #include <cstdio>
@@ -13,6 +14,7 @@ LuaEngine::LuaEngine() : m_L(luaL_newstate()) {
     if (!m_L)
         throw std::bad_alloc();
     luaL_openlibs(m_L);
+    preload_bundled_lua_modules(m_L);
 }
 
 LuaEngine::~LuaEngine() { lua_close(m_L); }

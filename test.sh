@@ -1,8 +1,9 @@
 #!/bin/sh
 # test.sh: installs what is missing, builds, and runs the whole suite twice:
 # once plain, once under AddressSanitizer + UndefinedBehaviorSanitizer; then
-# every benchmark once as a smoke run. The harness starts the X, audio and
-# speech servers each test needs.
+# every benchmark once as a smoke run; then the Windows build and its suite
+# under Wine (tools/windows/). The harness starts the X, audio and speech
+# servers each test needs.
 set -e
 cd "$(dirname "$0")"
 tools/install-deps.sh --test
@@ -22,3 +23,8 @@ for b in build/bench/bench_*; do
   echo "== $(basename "$b")"
   python3 tests/harness/kivtest.py run "$PWD/$b"
 done
+
+# The 32-bit Windows game folder, cross-built here (its libraries once per
+# machine, cached), and its suite under Wine.
+tools/windows/build.sh
+tools/windows/test.sh build-win32

@@ -17,10 +17,47 @@ speech-dispatcher speech-dispatcher-espeak-ng fonts-dejavu-core
 clang-14 libfuzzer-14-dev
 g++-mingw-w64-i686 wine wine32:i386"
 
+# The Windows build (tools/windows/): the 32-bit mingw compilers, what the
+# dependencies' own builds need (gcc-multilib for LuaJIT's host tools, indent
+# for Allegro's generated sources), and 32-bit Wine to run the result, with
+# the 32-bit X, GL and PulseAudio libraries its drivers load at run time.
+WINDOWS_PACKAGES="g++-mingw-w64-i686 gcc-mingw-w64-i686 libz-mingw-w64-dev
+gcc-multilib indent dpkg-dev autoconf automake libtool nasm zip unzip
+wine wine32:i386 libgl1:i386 libgl1-mesa-dri:i386 libglx-mesa0:i386 libpulse0:i386
+libxrandr2:i386 libxi6:i386 libxcursor1:i386 libxxf86vm1:i386 libxinerama1:i386
+libxcomposite1:i386 libxrender1:i386"
+
 case "$1" in
   --test) WANTED="$BUILD_PACKAGES $TEST_PACKAGES" ;;
+  --windows) WANTED="$WINDOWS_PACKAGES" ;;
   *) WANTED="$BUILD_PACKAGES" ;;
 esac
+
+SUDO=""
+if [ "$(id -u)" != 0 ]; then
+  SUDO="sudo"
+fi
+
+# The Windows dependencies are built from Debian's source packages: apt needs
+# deb-src entries on the same mirror as the deb ones (trixie for the three
+# sources whose bookworm files the mirror lacks), and i386 for 32-bit Wine.
+if [ "$1" = --windows ]; then
+  SOURCES=/etc/apt/sources.list.d/kiv-deb-src.sources
+  if [ ! -f "$SOURCES" ]; then
+    printf '%s\n' "Types: deb-src" "URIs: http://deb.debian.org/debian" \
+      "Suites: bookworm bookworm-updates trixie" "Components: main" \
+      "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg" "" \
+      "Types: deb-src" "URIs: http://deb.debian.org/debian-security" \
+      "Suites: bookworm-security" "Components: main" \
+      "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg" |
+      $SUDO tee "$SOURCES" >/dev/null
+    FORCE_UPDATE=1
+  fi
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    $SUDO dpkg --add-architecture i386
+    FORCE_UPDATE=1
+  fi
+fi
 
 MISSING=""
 for p in $WANTED; do
@@ -28,13 +65,12 @@ for p in $WANTED; do
     MISSING="$MISSING $p"
   fi
 done
-[ -z "$MISSING" ] && exit 0
+if [ -z "$MISSING" ]; then
+  [ -n "$FORCE_UPDATE" ] && $SUDO apt-get update -qq
+  exit 0
+fi
 
 echo "Installing:$MISSING"
-SUDO=""
-if [ "$(id -u)" != 0 ]; then
-  SUDO="sudo"
-fi
 export DEBIAN_FRONTEND=noninteractive
 # Wine runs the 32-bit Windows tests: its 32-bit half is an i386 package.
 case "$MISSING" in

@@ -10,6 +10,8 @@
 
 #include <espeak-ng/speak_lib.h>
 
+#include <string>
+
 namespace {
 
 enum class library_state { untried, ready, failed };

@@ -1,0 +1,65 @@
+#!/usr/bin/env python3
+"""A menu in kiv-run.exe's window under Wine, driven by real keys: each run
+starts with an intro tone, which tells the test (through the sink) that the
+menu is listening; the keys then pick the result the script prints."""
+
+import os
+import sys
+
+from winrun import Cases, LineReader, SinkRecorder, WineSession, find_window, game_dir, kivtest, tone, xdo
+
+# (keys, starting position, result)
+CASES = [
+    ("Return", 1, 1),
+    ("Down Return", 1, 2),
+    ("Up Return", 1, 3),
+    ("Down Down Down Return", 1, 1),
+    ("End Return", 1, 3),
+    ("Home Return", 3, 1),
+    ("Escape", 2, 0),
+]
+
+cases = Cases()
+TITLE = "kiv menu under Wine"
+SCRIPT = """io.stdout:setvbuf("no")
+kiv.game_window("%s", true)
+local m = kiv.dynamic_menu(3)
+for i, text in ipairs({"one", "two", "three"}) do m:add_item_text(text, i) end
+for start in kiv.arg[4]:gmatch("%%d+") do
+  print("result " .. m:run_extended(kiv.arg[3], "", tonumber(start), false))
+end
+""" % TITLE
+
+with WineSession() as s:
+    script = os.path.join(s.work, "menu.lua")
+    with open(script, "w") as f:
+        f.write(SCRIPT)
+    intro = tone(os.path.join(s.work, "intro.wav"), 0.4, 330)
+    sink = SinkRecorder(s)
+    starts = ",".join(str(c[1]) for c in CASES)
+    proc = s.popen(os.path.join(game_dir(), "kiv-run.exe"), [script, intro, starts])
+    out = LineReader(proc)
+    wid = find_window(s, TITLE, proc)
+    cases.check("the window opens", wid is not None)
+    for keys, start, expected in CASES:
+        name = "%s from item %d" % (keys, start)
+        if wid is None:
+            cases.check(name, False, "no window")
+            continue
+        mark = sink.size()
+        if not sink.wait_for_sound(mark, proc=proc):
+            cases.check(name, False, "the intro was never heard")
+            wid = None
+            continue
+        xdo(s, "key", "--delay", "60", *keys.split())
+        cases.eq(name, out.line(), "result %d" % expected)
+    try:
+        rc = proc.wait(60)
+    except Exception:
+        kivtest.stop_process(proc)
+        rc = None
+    cases.eq("kiv-run.exe ends with 0 after the last menu", rc, 0)
+    log = s.errors_log() or ""
+    cases.check("no script error", "ERR: " not in log, log)
+
+sys.exit(cases.finish())
