@@ -54,6 +54,14 @@ find_dll() {
   done
 }
 PENDING="$GAME/game.exe $GAME/kiv-run.exe"
+# FFmpeg is opened by the 3D sounds' decoder at its first use, not imported.
+for lib in avformat avcodec avutil swresample; do
+  for src in "$PREFIX"/bin/$lib-*.dll; do
+    [ -e "$src" ] || continue
+    cp "$src" "$GAME/"
+    PENDING="$PENDING $GAME/$(basename "$src")"
+  done
+done
 while [ -n "$PENDING" ]; do
   NEXT=""
   for f in $PENDING; do
