@@ -119,6 +119,22 @@ end
 -- A shell snippet that waits until `text` is spoken after what was said so
 -- far, or 60 s, so that a missed text fails the case rather than hanging it.
 function t.said_cmd(text)
+  return t.said_times_cmd(t.speech_mark(), text, 1)
+end
+
+-- A shell snippet that waits until `text` has been spoken `times` times after
+-- the mark (t.speech_mark) was taken.
+function t.said_times_cmd(mark, text, times)
+  local quote = function(s) return "'" .. s:gsub("'", "'\\''") .. "'" end
+  -- As the speech server writes it: one line, with \, \n, \r and \t escaped.
+  local escapes = { ["\\"] = "\\\\", ["\n"] = "\\n", ["\r"] = "\\r", ["\t"] = "\\t" }
+  text = text:gsub("[\\\n\r\t]", escapes)
+  return string.format("for i in $(seq 1200); do [ \"$(tail -n +%d %s | grep -cxF %s)\" -ge %d ] && break; " ..
+    "sleep 0.05; done", mark.line, quote(mark.log), quote("speak\t" .. text), times)
+end
+
+-- Where the speech log stands now, for t.said_times_cmd.
+function t.speech_mark()
   local log = assert(os.getenv("KIV_SPEECH_LOG"), "no speech server in this session")
   local f = io.open(log, "rb")
   local said = 0
@@ -126,9 +142,7 @@ function t.said_cmd(text)
     for _ in f:lines() do said = said + 1 end
     f:close()
   end
-  local quote = function(s) return "'" .. s:gsub("'", "'\\''") .. "'" end
-  return string.format("for i in $(seq 1200); do tail -n +%d %s | grep -qxF %s && break; sleep 0.05; done",
-    said + 1, quote(log), quote("speak\t" .. text))
+  return { log = log, line = said + 1 }
 end
 
 -- Runs cmd in the background once `text` is spoken: for keys that must reach

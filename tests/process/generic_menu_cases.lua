@@ -17,14 +17,19 @@ local function write(name, text) t.write_file(res .. name, text) end
 
 local settled_texts = speech.settled_texts
 
--- Key groups, each sent once the menu (or viewer) of its turn waits for keys:
--- a group is its keys, or {keys, seconds to wait before them}.
+-- Key groups, each sent once the menu (or viewer) of its turn has spoken:
+-- a group is its keys (sent after the menu's prompt), or {keys, text} (sent
+-- after that text). Each text counts its own turns, so the third group after
+-- the prompt waits for the prompt's third time.
 local function menu_keys(groups)
-  local parts = {}
+  local mark = t.speech_mark()
+  local parts, turns = {}, {}
   for _, g in ipairs(groups) do
-    local keys, pause = g, 0.8
-    if type(g) == "table" then keys, pause = g[1], g[2] end
-    parts[#parts + 1] = string.format("sleep %.2f; xdotool key --delay 60 %s", pause, keys)
+    local keys, after = g, prompt
+    if type(g) == "table" then keys, after = g[1], g[2] end
+    turns[after] = (turns[after] or 0) + 1
+    parts[#parts + 1] = t.said_times_cmd(mark, after, turns[after]) ..
+      string.format("; sleep 0.2; xdotool key --delay 60 %s", keys)
   end
   t.later(0, table.concat(parts, "; "))
 end
@@ -76,8 +81,10 @@ t.case("the viewers and the sound-learning menu come back to the menu", function
   speech.reset()
   -- Instructions, credits (item 4 of 6: n - 2), learning (with a fade before
   -- it), then Escape (with a fade before the result).
-  menu_keys({ "Down Return", "Return", "Down Down Down Return", "Return", "Down Down Return", { "Down Escape", 3.5 },
-    "Escape" })
+  local learn = "Use your arrow keys to navigate the menu, and enter to play the sound. Pressing space while the " ..
+    "sound is playing will stop it."
+  menu_keys({ "Down Return", { "Return", "manual line\n" }, "Down Down Down Return", { "Return", "credits line\n" },
+    "Down Down Return", { "Down Escape", learn }, "Escape" })
   t.eq(kiv.generic_menu({}, music, true, "", ""), "escape", "Escape")
   local said = table.concat(settled_texts(), "|")
   for _, want in ipairs({ "manual line\n", "credits line\n", "click high", "back to main menu" }) do
