@@ -10,10 +10,16 @@ local function finished(pool, slot)
   return t.wait_until(function() return not pool:sound_is_playing(slot) end, 5)
 end
 
+-- Silent once what was already queued for the output has played (its latency
+-- grows on a busy machine, and under Wine): the sounds asked about here loop,
+-- so one still playing never falls silent.
 local function silent_now()
-  kiv.rest(0.3) -- the output's latency
-  local m = audio.capture(function() kiv.rest(0.25) end)
-  return m.left.peak < 0.001 and m.right.peak < 0.001
+  kiv.rest(0.3)
+  for _ = 1, 8 do
+    local m = audio.capture(function() kiv.rest(0.25) end)
+    if m.left.peak < 0.001 and m.right.peak < 0.001 then return true end
+  end
+  return false
 end
 
 t.case("settings start at their defaults and can be changed", function()
