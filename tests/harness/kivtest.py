@@ -241,12 +241,18 @@ def run_lua_test(kiv_run, script, args=()):
     with Session() as s:
         rc, out, err = s.run([kiv_run, script] + list(args), timeout=280)
         log = s.errors_log()
+    return lua_verdict(name, "kiv-run", rc, out, err, log)
+
+
+def lua_verdict(name, program, rc, out, err, log):
+    """Prints a Lua test's output and its verdict: passed only with status 0,
+    a summary line with no failure and no "ERR: " line in errors.log."""
     sys.stdout.write(out)
     if err.strip():
         sys.stdout.write("--- stderr ---\n" + err)
     problems = []
     if rc != 0:
-        problems.append("kiv-run exited with %d" % rc)
+        problems.append("%s exited with %d" % (program, rc))
     found = SUMMARY.findall(out)
     if not found:
         problems.append("no summary line")

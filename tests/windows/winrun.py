@@ -9,8 +9,8 @@ for the whole suite, since a new prefix costs seconds), else one of the
 session's own. The game's data folder in it is emptied before each session.
 
 Scripts run by kiv-run.exe shell out with io.popen and os.execute, which
-Windows hands to %ComSpec% /c: in these prefixes ComSpec is comspec.exe
-(comspec.c), which runs the command with the Unix shell and waits for it, so
+Windows hands to %ComSpec% /c: in these prefixes ComSpec is unix_shell.exe
+(unix_shell.c), which runs the command with the Unix shell and waits for it, so
 the Linux Lua tests' shell commands (parec, xdotool, sleep) work unchanged.
 
     python3 winrun.py prefix DIR
@@ -54,17 +54,17 @@ def make_prefix(prefix, env=None):
     env = dict(env or os.environ, WINEPREFIX=prefix, **WINE_ENV)
     subprocess.run(["wineboot", "-i"], env=env, stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL, timeout=240, check=True)
-    # comspec.exe (comspec.c) runs commands with the Unix shell.
-    subprocess.run(["i686-w64-mingw32-gcc", "-O2", "-Wall", "-o", os.path.join(prefix, "comspec.exe"),
-                    os.path.join(HERE, "comspec.c")], check=True, timeout=120)
-    runner = os.path.join(prefix, "comspec-run.sh")
+    # unix_shell.exe (unix_shell.c) runs commands with the Unix shell.
+    subprocess.run(["i686-w64-mingw32-gcc", "-O2", "-Wall", "-o", os.path.join(prefix, "unix_shell.exe"),
+                    os.path.join(HERE, "unix_shell.c")], check=True, timeout=120)
+    runner = os.path.join(prefix, "unix_shell-run.sh")
     with open(runner, "w") as f:
         f.write('#!/bin/sh\nsh "$1.sh" >"$1.out" 2>"$1.err" </dev/null\n'
                 'echo $? >"$1.status.part"\nmv "$1.status.part" "$1.status"\n')
     os.chmod(runner, 0o755)
     # The registry's ComSpec overrides the environment's.
     subprocess.run(["wine", "reg", "add", ENVIRONMENT_KEY, "/v", "ComSpec", "/d",
-                    windows_path(os.path.join(prefix, "comspec.exe")), "/f"],
+                    windows_path(os.path.join(prefix, "unix_shell.exe")), "/f"],
                    env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120, check=True)
     subprocess.run(["wineserver", "-w"], env=env, timeout=60)
 
@@ -196,24 +196,7 @@ def run_lua_test(game, script, args=()):
     with WineSession() as s:
         rc, out, err = s.wine(kiv_run, [script] + list(args), timeout=280)
         log = s.errors_log()
-    sys.stdout.write(out)
-    if err.strip():
-        sys.stdout.write("--- stderr ---\n" + err[-3000:])
-    problems = []
-    if rc != 0:
-        problems.append("kiv-run.exe exited with %d" % rc)
-    found = kivtest.SUMMARY.findall(out)
-    if not found:
-        problems.append("no summary line")
-    elif int(found[-1][1]) != 0:
-        problems.append("%s failed case(s)" % found[-1][1])
-    if log and "ERR: " in log:
-        problems.append("errors.log: " + log.strip())
-    if problems:
-        print("%s under Wine: FAILED (%s)" % (name, "; ".join(problems)))
-        return 1
-    print("%s under Wine: ok" % name)
-    return 0
+    return kivtest.lua_verdict(name + " under Wine", "kiv-run.exe", rc, out, err, log)
 
 
 if __name__ == "__main__":

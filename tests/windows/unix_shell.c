@@ -1,10 +1,10 @@
-/* comspec.c: the command interpreter (ComSpec) of the test Wine prefixes.
+/* unix_shell.c: the command interpreter (ComSpec) of the test Wine prefixes.
  *
  * system() and _popen() hand "COMSPEC /c COMMAND" to it. It runs COMMAND with
  * the Unix shell, so the Lua tests' shell commands (parec, xdotool, sleep...)
  * work as on Linux. Wine starts a Unix program but cannot wait for it nor
  * give it a Windows pipe, so the command goes through files in
- * $KIV_COMSPEC_DIR: comspec-run.sh (beside this program) runs NAME.sh with
+ * $KIV_COMSPEC_DIR: unix_shell-run.sh (beside this program) runs NAME.sh with
  * its output in NAME.out and NAME.err, then writes the status to NAME.status;
  * this program waits for that, passes the output on, and exits with it. */
 #include <windows.h>
@@ -48,7 +48,7 @@ int main(void) {
     while (*line == ' ')
         line++;
     if ((line[0] != '/' && line[0] != '-') || (line[1] != 'c' && line[1] != 'C')) {
-        fprintf(stderr, "comspec: only /c COMMAND is understood\n");
+        fprintf(stderr, "unix_shell: only /c COMMAND is understood\n");
         return 1;
     }
     line += 2;
@@ -57,7 +57,7 @@ int main(void) {
 
     const char* dir = getenv("KIV_COMSPEC_DIR");
     if (!dir || !*dir) {
-        fprintf(stderr, "comspec: KIV_COMSPEC_DIR is not set\n");
+        fprintf(stderr, "unix_shell: KIV_COMSPEC_DIR is not set\n");
         return 1;
     }
     static char base[MAX_PATH], name[MAX_PATH], file[MAX_PATH + 16], runner[MAX_PATH], command[3 * MAX_PATH];
@@ -77,14 +77,14 @@ int main(void) {
     char* slash = strrchr(runner, '\\');
     if (!slash)
         return 1;
-    strcpy(slash + 1, "comspec-run.sh");
+    strcpy(slash + 1, "unix_shell-run.sh");
     snprintf(command, sizeof command, "\"%s\" %s", runner, base);
     STARTUPINFOA si;
     PROCESS_INFORMATION pi;
     memset(&si, 0, sizeof si);
     si.cb = sizeof si;
     if (!CreateProcessA(NULL, command, NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi)) {
-        fprintf(stderr, "comspec: cannot start %s\n", runner);
+        fprintf(stderr, "unix_shell: cannot start %s\n", runner);
         return 1;
     }
     CloseHandle(pi.hThread);
