@@ -133,6 +133,41 @@ function t.said_times_cmd(mark, text, times)
     "sleep 0.05; done", mark.line, quote(mark.log), quote("speak\t" .. text), times)
 end
 
+-- A shell snippet that sends `keys` one at a time, each once the one before it
+-- has been answered with a new spoken text (counted from the mark): a menu
+-- that is slow to answer under load gets its keys at a player's pace, never
+-- in a burst. A key with no answer after 5 s is sent again, once, and noted in
+-- KIV_TEST_DIR/resent.txt, so a lost key shows in the case's failure. The
+-- last key is sent without waiting for an answer: it usually ends the menu.
+function t.step_keys_cmd(mark, keys)
+  local names = {}
+  for name in keys:gmatch("%S+") do names[#names + 1] = name end
+  local said = string.format("$(tail -n +%d '%s' | grep -c '^speak\t')", mark.line, mark.log)
+  local resent = (os.getenv("KIV_TEST_DIR") or "/tmp") .. "/resent.txt"
+  local parts = {}
+  for i, name in ipairs(names) do
+    if i == #names then
+      parts[#parts + 1] = "xdotool key " .. name
+    else
+      parts[#parts + 1] = string.format("n=%s; xdotool key %s; " ..
+        "for i in $(seq 100); do [ %s -gt $n ] && break; sleep 0.05; done; " ..
+        "if [ %s -le $n ]; then echo 'resent %s' >> '%s'; xdotool key %s; " ..
+        "for i in $(seq 600); do [ %s -gt $n ] && break; sleep 0.05; done; fi",
+        said, name, said, said, name, resent, name, said)
+    end
+  end
+  return table.concat(parts, "; ")
+end
+
+-- Keys noted as sent again by t.step_keys_cmd since the last call, or nil.
+function t.take_resent()
+  local path = (os.getenv("KIV_TEST_DIR") or "/tmp") .. "/resent.txt"
+  local text = t.read_file(path)
+  os.remove(path)
+  if text and text ~= "" then return (text:gsub("\n$", ""):gsub("\n", ", ")) end
+  return nil
+end
+
 -- Where the speech log stands now, for t.said_times_cmd.
 function t.speech_mark()
   local log = assert(os.getenv("KIV_SPEECH_LOG"), "no speech server in this session")

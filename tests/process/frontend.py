@@ -9,6 +9,7 @@ server has heard a given text.
 
 import http.server
 import os
+import re
 import shutil
 import socket
 import ssl
@@ -191,8 +192,54 @@ class Player:
         self.missed = text
         return False
 
+    def press_until_like(self, key, pattern, timeout=20, every=1.5, seconds=0.15):
+        """Holds key, again every `every` seconds, until a text that matches
+        the regular expression `pattern` whole is spoken after what was heard:
+        for a key that a polling loop can miss while it draws or speaks, and
+        whose repeat does no harm (Space reads a message again). Returns the
+        match, or None (and it counts as missed)."""
+        if self.missed is not None:
+            return None
+        rx = re.compile(pattern)
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline and self.proc.poll() is None:
+            self.hold(key, seconds)
+            end = min(deadline, time.monotonic() + every)
+            while time.monotonic() < end:
+                said = self.texts()
+                for i in range(self.heard, len(said)):
+                    m = rx.fullmatch(said[i])
+                    if m:
+                        self.heard = i + 1
+                        return m
+                time.sleep(0.02)
+        self.missed = pattern
+        return None
+
+    def press_until_exit(self, key, timeout=20, every=1.5, seconds=0.15):
+        """Holds key, again every `every` seconds, until the program ends: for
+        the key that closes a game's last message. True when it ended."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if self.proc.poll() is not None:
+                return True
+            self.hold(key, seconds)
+            try:
+                self.proc.wait(timeout=every)
+                return True
+            except subprocess.TimeoutExpired:
+                pass
+        return self.proc.poll() is not None
+
     def keys(self, *names):
-        self.xdo("key", "--delay", "60", *names)
+        """Each key held 0.12 s, then 0.06 s before the next. A loop that polls
+        key_pressed loses a tap whose press and release both come between two
+        of its polls, as they do on a loaded machine; a menu reading events
+        sees one press either way."""
+        steps = []
+        for name in names:
+            steps += ["keydown", name, "sleep", "0.12", "keyup", name, "sleep", "0.06"]
+        self.xdo(*steps)
 
     def texts(self):
         return [t for kind, t in self.session.speech.events() if kind == "speak"]

@@ -87,13 +87,17 @@ def start(g):
     return None
 
 
-def whole_message(g, result):
-    """The end message read whole (Space) after its first line; the match."""
-    if not g.hear(result):
+def whole_message(g, result, held=None):
+    """The end message read whole (Space) after its first line; the match.
+    A key still held (`held`) is let go once the first line is heard."""
+    heard = g.hear(result)
+    if held:
+        g.xdo("keyup", held)
+    if not heard:
         return None
-    g.keys("space")
-    m = said(g, re.escape(result) + r" Score: (\d+)\. Time: ([\w ]+)\. (New best score!|Best score: (\d+)\.)")
-    g.keys("Return")
+    m = g.press_until_like("space", re.escape(result) +
+                           r" Score: (\d+)\. Time: ([\w ]+)\. (New best score!|Best score: (\d+)\.)")
+    g.press_until_exit("Return")
     return m
 
 
@@ -191,8 +195,10 @@ with kivtest.Session() as s:
                 time.sleep(1.2)
                 g.keys("Escape")
                 if g.hear(QUESTION):
-                    g.keys("Return")
-                    message = whole_message(g, "You left the crypt.")
+                    # Held until the message speaks: the Enter that leaves
+                    # must not also close it.
+                    g.xdo("keydown", "Return")
+                    message = whole_message(g, "You left the crypt.", held="Return")
     result, out, err, log = g.finish()
     cases.check("leave: played through", message is not None, g.report())
     cases.eq("leave: run_game returned false", result, "false")

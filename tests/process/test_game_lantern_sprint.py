@@ -322,9 +322,9 @@ def play_win(session, yards):
             score = int(m.group(1))
         m = hear_like(g, r"^You won! Score (\d+)\. Time .+\.$")
         cases.check("win: the end names the score", m and score is not None and int(m.group(1)) == score, g.report())
-        tap(g, "Down", MESSAGE_KEY_SECONDS)
-        cases.check("win: the end announces a new best", g.hear("New best score!", 20), g.report())
-        tap(g, "Return", MESSAGE_KEY_SECONDS)
+        cases.check("win: the end announces a new best", g.press_until_like("Down", re.escape("New best score!"), seconds=MESSAGE_KEY_SECONDS) is not None,
+                    g.report())
+        g.press_until_exit("Return", seconds=MESSAGE_KEY_SECONDS)
     result, out, err, log = g.finish()
     cases.check("win: a jump too strong lands in a bush", strong is not None, g.report())
     # The recording is read once the game has ended: reading stops it.
@@ -387,9 +387,9 @@ def play_loss(session, yards, best):
         cases.eq("loss: each fall into a hole costs a life, to the last", hole_falls(g), [1, 0])
         m = hear_like(g, r"^You lost! Score 0\. Time .+\.$")
         cases.check("loss: the end speaks the result", m is not None, g.report())
-        tap(g, "Down", MESSAGE_KEY_SECONDS)
-        cases.check("loss: the best score stands", g.hear("Best score: %d." % best, 20), g.report())
-        tap(g, "Return", MESSAGE_KEY_SECONDS)
+        cases.check("loss: the best score stands", g.press_until_like("Down", re.escape("Best score: %d." % best), seconds=MESSAGE_KEY_SECONDS) is not None,
+                    g.report())
+        g.press_until_exit("Return", seconds=MESSAGE_KEY_SECONDS)
     result, out, err, log = g.finish()
     cases.check("loss: run_game returns true", result == "true", "got %r; %s" % (result, err[-1500:]))
     if splash is not None:
@@ -444,7 +444,7 @@ def play_leave(session, yards):
         tap(g, "Return")
         m = hear_like(g, r"^You left the yard\. Score 0\. Time \d+ seconds?\.$")
         cases.check("leave: the end speaks the result", m is not None, g.report())
-        tap(g, "Return", MESSAGE_KEY_SECONDS)
+        g.press_until_exit("Return", seconds=MESSAGE_KEY_SECONDS)
     result, out, err, log = g.finish()
     cases.check("leave: run_game returns false", result == "false", "got %r; %s" % (result, err[-1500:]))
     if again:
@@ -491,7 +491,7 @@ def play_timeout(yard, found):
             m = hear_like(g, r"^You lost! Score 0\. Time (.+)\.$")
             found.append(("time: the end counts the whole time", m and m.group(1) == format_time(yard.seconds),
                           g.report()))
-            tap(g, "Return", MESSAGE_KEY_SECONDS)
+            g.press_until_exit("Return", seconds=MESSAGE_KEY_SECONDS)
         result, out, err, log = g.finish()
         found.append(("time: run_game returns true", result == "true", "got %r; %s" % (result, err[-1500:])))
         if g.missed is None:

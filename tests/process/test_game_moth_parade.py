@@ -149,16 +149,9 @@ def end_message(g, first_line):
     the whole text, or None. Enter closes it."""
     if not g.hear(first_line, timeout=90):
         return None
-    g.hold("space")
-    whole = None
-    deadline = time.monotonic() + 10
-    while whole is None and time.monotonic() < deadline:
-        for t in g.texts():
-            if t.startswith(first_line + " Score "):
-                whole = t
-        time.sleep(0.05)
-    g.hold("Return")
-    return whole
+    m = g.press_until_like("space", re.escape(first_line) + r" Score .*")
+    g.press_until_exit("Return")
+    return m.group(0) if m else None
 
 
 # ---- leaving -------------------------------------------------------------------
@@ -271,8 +264,8 @@ def win(s, waves, porch):
                     continue
                 walker.go(path[chosen])
                 time.sleep(max(0, spawn + (chosen + 0.5) * step - g.now()))
+                gone = g.now()  # the swing begins with the press
                 g.keys("space")
-                gone = g.now()
                 swings.append(gone)
     whole = end_message(g, WON)
     result, out, err, log = g.finish(timeout=120)
