@@ -23,13 +23,17 @@ local prompt = "Use up and down arrows to navigate, or space to read the whole m
 local copy_sentence = "Press the letter c to copy the whole message to the clipboard, or shift+c for the current line. "
 local enter = "Press enter to continue."
 
+-- Each key once the message has answered the one before (its first line, for
+-- the first key): a key that comes before the loop polls would be lost.
 local function shown(message, copy, keys)
   kb = kiv.keyboard()
   speech.settled()
   speech.reset()
-  t.hold_keys_later(0.4, keys .. " Return")
+  local mark = t.speech_mark()
+  t.later(0, t.said_times_cmd(mark, message[1], 1) .. "; " .. t.step_keys_cmd(mark, keys .. " Return"))
   show_message(message, copy)
-  return speech.settled_texts()
+  local resent = t.take_resent()
+  return speech.settled_texts(), resent and (" (keys sent again: " .. resent .. ")") or ""
 end
 
 local message_cases = {
@@ -54,15 +58,16 @@ for _, c in ipairs(message_cases) do
   local name, message, copy, keys, expected, clipboard = c[1], c[2], c[3], c[4], c[5], c[6]
   t.case("show_message: " .. name, function()
     t.ok(kiv.copy_to_clipboard("before"), "clipboard set")
-    local said = shown(message, copy, keys)
-    t.eq(table.concat(said, "|"), table.concat(expected, "|"), "spoken")
+    local said, resent = shown(message, copy, keys)
+    t.eq(table.concat(said, "|"), table.concat(expected, "|"), "spoken" .. resent)
     if clipboard then t.eq(t.clipboard(), clipboard, "clipboard") end
   end)
 end
 
 t.case("show_message: Escape closes it too", function()
   kb = kiv.keyboard()
-  t.hold_keys_later(0.4, "Escape")
+  speech.reset()
+  t.later(0, t.said_cmd("x") .. "; " .. t.step_keys_cmd(t.speech_mark(), "Escape"))
   show_message({ "x" })
 end)
 

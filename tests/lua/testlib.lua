@@ -133,10 +133,11 @@ function t.said_times_cmd(mark, text, times)
     "sleep 0.05; done", mark.line, quote(mark.log), quote("speak\t" .. text), times)
 end
 
--- A shell snippet that sends `keys` one at a time, each once the one before it
--- has been answered with a new spoken text (counted from the mark): a menu
--- that is slow to answer under load gets its keys at a player's pace, never
--- in a burst. A key with no answer after 5 s is sent again, once, and noted in
+-- A shell snippet that sends `keys` one at a time, each held 0.2 s once the
+-- one before it has been answered with a new spoken text (counted from the
+-- mark): a menu or message that is slow to answer under load gets its keys at
+-- a player's pace, never in a burst, and a loop that polls key_pressed sees
+-- each one. A key with no answer after 5 s is sent again, once, and noted in
 -- KIV_TEST_DIR/resent.txt, so a lost key shows in the case's failure. The
 -- last key is sent without waiting for an answer: it usually ends the menu.
 function t.step_keys_cmd(mark, keys)
@@ -144,16 +145,17 @@ function t.step_keys_cmd(mark, keys)
   for name in keys:gmatch("%S+") do names[#names + 1] = name end
   local said = string.format("$(tail -n +%d '%s' | grep -c '^speak\t')", mark.line, mark.log)
   local resent = (os.getenv("KIV_TEST_DIR") or "/tmp") .. "/resent.txt"
+  local function press(name) return string.format("xdotool keydown %s sleep 0.2 keyup %s", name, name) end
   local parts = {}
   for i, name in ipairs(names) do
     if i == #names then
-      parts[#parts + 1] = "xdotool key " .. name
+      parts[#parts + 1] = press(name)
     else
-      parts[#parts + 1] = string.format("n=%s; xdotool key %s; " ..
+      parts[#parts + 1] = string.format("n=%s; %s; " ..
         "for i in $(seq 100); do [ %s -gt $n ] && break; sleep 0.05; done; " ..
-        "if [ %s -le $n ]; then echo 'resent %s' >> '%s'; xdotool key %s; " ..
+        "if [ %s -le $n ]; then echo 'resent %s' >> '%s'; %s; " ..
         "for i in $(seq 600); do [ %s -gt $n ] && break; sleep 0.05; done; fi",
-        said, name, said, said, name, resent, name, said)
+        said, press(name), said, said, name, resent, press(name), said)
     end
   end
   return table.concat(parts, "; ")

@@ -22,7 +22,7 @@ class Cases:
             print("ok     " + name)
         else:
             self.failed += 1
-            print("FAILED " + name + ("\n  " + detail if detail else ""))
+            print("FAILED " + name + ("\n  " + (detail if isinstance(detail, str) else repr(detail)) if detail else ""))
 
     def eq(self, name, actual, expected):
         self.check(name, actual == expected, "expected %r, got %r" % (expected, actual))

@@ -130,6 +130,16 @@ def cache_file(session):
     return os.path.join(data_folder(session), "house.json")
 
 
+def where_stuck(pid):
+    """The threads' stacks of a program that did not end, for the failure
+    message (empty when gdb cannot attach)."""
+    try:
+        return subprocess.run(["gdb", "-p", str(pid), "-batch", "-nx", "-ex", "thread apply all bt 12"],
+                              capture_output=True, timeout=60).stdout
+    except (OSError, subprocess.TimeoutExpired):
+        return b""
+
+
 class Player:
     """Runs argv in the session and plays it with real keys."""
 
@@ -297,8 +307,9 @@ class Player:
         try:
             out, err = self.proc.communicate(timeout=timeout)
         except subprocess.TimeoutExpired:
+            stacks = where_stuck(self.proc.pid)
             kivtest.stop_process(self.proc)
             out, err = self.proc.communicate()
-            err += b"\n[timed out]"
+            err += b"\n[timed out]\n" + stacks
         log = self.session.errors_log(self.cwd) or ""
         return self.proc.returncode, out.decode(errors="replace"), err.decode(errors="replace"), log

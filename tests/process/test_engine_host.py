@@ -83,7 +83,7 @@ with kivtest.Session() as s:
         if p.skip_logo():
             p.keys("Escape")
     rc, out, err, log = p.finish()
-    cases.eq("game exits with 0", rc, 0)
+    cases.check("game exits with 0", rc == 0, "status %s; %s; %s" % (rc, p.report(), err[-3000:]))
     cases.check("game logs no script error", "ERR: " not in log, repr(log))
 
     rc, out, err = s.run([kiv_run])
