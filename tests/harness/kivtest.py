@@ -173,6 +173,7 @@ class Session:
         self.env["KIV_SPEECH_LOG"] = self.speech.log_path
 
     def stop(self):
+        self._end_leftovers()
         if self.speech is not None:
             self.speech.stop()
             self.speech = None
@@ -183,6 +184,29 @@ class Session:
             print("test folder kept:", self.dir)
         else:
             shutil.rmtree(self.dir, ignore_errors=True)
+
+    def _end_leftovers(self):
+        """Kills what the test left running in this session, found by the
+        session's own KIV_TEST_DIR in its environment. A background shell still
+        waiting to send keys would otherwise type into the next session, whose
+        X server may get the same display number."""
+        marker = b"\0KIV_TEST_DIR=" + self.dir.encode() + b"\0"
+        own = {p.pid for p in self.procs} | {os.getpid()}
+        for _ in range(3):  # a shell may start another child while we look
+            found = False
+            for entry in os.listdir("/proc"):
+                if not entry.isdigit() or int(entry) in own:
+                    continue
+                try:
+                    with open("/proc/%s/environ" % entry, "rb") as f:
+                        environ = b"\0" + f.read()
+                    if marker in environ:
+                        os.kill(int(entry), signal.SIGKILL)
+                        found = True
+                except OSError:
+                    pass
+            if not found:
+                break
 
     # -- running ------------------------------------------------------------
 
