@@ -17,6 +17,7 @@ runs any command inside a session (benchmarks use it) and exits with its status.
 """
 
 import os
+import random
 import re
 import shutil
 import signal
@@ -118,13 +119,24 @@ class Session:
             self._start_speech()
 
     def _start_xvfb(self):
+        # A display number drawn at random, not the lowest free one: whatever
+        # an ended session left sending keys to its display must never reach
+        # the next session's window.
+        for _ in range(20):
+            number = self._try_xvfb(":%d" % random.randint(1000, 30000))
+            if number:
+                self.env["DISPLAY"] = ":" + number
+                return
+        raise RuntimeError("Xvfb did not start: see xvfb.log")
+
+    def _try_xvfb(self, display):
+        """Starts Xvfb on display; its number once it listens, or None."""
         read_fd, write_fd = os.pipe()
         proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1024x768x24",
+            ["Xvfb", display, "-displayfd", str(write_fd), "-screen", "0", "1024x768x24",
              "-nolisten", "tcp", "-noreset", "-ardelay", "300", "-arinterval", "40"],
             pass_fds=(write_fd,), stdout=subprocess.DEVNULL,
-            stderr=open(os.path.join(self.dir, "xvfb.log"), "w"))
-        self.procs.append(proc)
+            stderr=open(os.path.join(self.dir, "xvfb.log"), "a"))
         os.close(write_fd)
         number = b""
         deadline = time.monotonic() + 20
@@ -135,8 +147,10 @@ class Session:
             number += chunk
         os.close(read_fd)
         if not number.strip():
-            raise RuntimeError("Xvfb did not start")
-        self.env["DISPLAY"] = ":" + number.decode().strip()
+            stop_process(proc)  # taken by another server, or failed
+            return None
+        self.procs.append(proc)
+        return number.decode().strip()
 
     def _start_pulse(self):
         sock = os.path.join(self.dir, "pulse.sock")
