@@ -84,6 +84,19 @@ def dbfs(v):
     return 20 * math.log10(v) if v > 0 else -200.0
 
 
+def loudest(measure, start, end, width, step=0.05):
+    """The highest measure(a, a + width) over windows from start to end: on a
+    loaded machine the game answers a key later, so a sound is looked for
+    until its answer was heard, not only in the moment after the key."""
+    best, a = None, start
+    while best is None or a + width <= end:
+        v = measure(a, a + width)
+        if best is None or v > best:
+            best = v
+        a += step
+    return best
+
+
 def tone_level(g, freq, start, end):
     """The level (dB, relative) of one frequency in the recording between
     two times, both channels together (Goertzel's filter)."""
@@ -160,6 +173,7 @@ def end_message(g, first_line):
 def leaving(s):
     g = MiniGame(s, GAME, SEED)
     moments = {}  # what the recording is measured at, once it has ended
+    searched = {}  # (from, to, width): a sound looked for in that stretch
     if start(g):
         ready_at = g.now()
         for key, text in (("s", "Score 0."), ("t", "0 seconds."), ("h", "3 lives."),
@@ -180,12 +194,12 @@ def leaving(s):
         g.keys("Right")
         g.keys("c")
         cases.check("leaving: the edge stops the player", g.hear(place_text((9, 4), (5, 4)), timeout=10), g.report())
-        moments["bump"] = (bump_at, bump_at + 0.3)
+        searched["bump"] = (bump_at, max(bump_at + 0.3, g.now()), 0.3)
         miss_at = g.now()
         g.keys("space")
         g.keys("s")
         cases.check("leaving: a miss costs nothing below 0", g.hear("Score 0.", timeout=10), g.report())
-        moments["miss"] = (miss_at, miss_at + 0.4)
+        searched["miss"] = (miss_at, max(miss_at + 0.4, g.now()), 0.4)
         # Held, an arrow walks on: three steps to the far edge, at a step
         # every 0.15 s, in well under the 0.7 s it is held.
         g.hold("Up", 0.7)
@@ -213,6 +227,12 @@ def leaving(s):
     cases.check("leaving: the end says the score and the time",
                 whole is not None and "Score 0." in whole and re.search(r"Time \d+ seconds?\.", whole), repr(whole))
     level = dict((k, g.levels(*v)) for k, v in moments.items())
+    # The bump where the right channel is loudest; the miss where either is.
+    for k, pick in (("bump", lambda lv: lv[1]), ("miss", max)):
+        if k in searched:
+            first, last, width = searched[k]
+            level[k] = loudest(lambda a, b, pick=pick: (lambda lv: (pick(lv), lv))(g.levels(a, b)),
+                               first, last, width)[1]
     shown = dict((k, "left %.1f dBFS, right %.1f dBFS" % (dbfs(l), dbfs(r))) for k, (l, r) in level.items())
     cases.check("leaving: the light hums before the parade starts", "hum" in level and max(map(dbfs, level["hum"])) > -50,
                 shown.get("hum"))
@@ -286,7 +306,8 @@ def win(s, waves, porch):
         # The catch rings out where the moth was: its plucked E6, which the
         # flutter's noise before it barely holds.
         at = swings[0]
-        before, after = tone_level(g, CATCH_NOTE, at - 0.3, at), tone_level(g, CATCH_NOTE, at, at + 0.3)
+        before = tone_level(g, CATCH_NOTE, at - 0.3, at)
+        after = loudest(lambda a, b: tone_level(g, CATCH_NOTE, a, b), at, at + 1.0, 0.3)
         cases.check("win: the first catch rings out", after > before + 10,
                     "%.0f Hz at %.1f dB before the swing, %.1f dB after" % (CATCH_NOTE, before, after))
     cases.check("win: no script error", "ERR:" not in log and not err.strip(), log + err[-2000:])
