@@ -140,11 +140,14 @@ end
 -- each one. A key with no answer after 5 s is sent again, once, and noted in
 -- KIV_TEST_DIR/resent.txt, so a lost key shows in the case's failure. The
 -- last key is sent without waiting for an answer: it usually ends the menu.
+-- Where t.step_keys_cmd notes the keys it sent again.
+local function resent_path() return (os.getenv("KIV_TEST_DIR") or "/tmp") .. "/resent.txt" end
+
 function t.step_keys_cmd(mark, keys)
   local names = {}
   for name in keys:gmatch("%S+") do names[#names + 1] = name end
   local said = string.format("$(tail -n +%d '%s' | grep -c '^speak\t')", mark.line, mark.log)
-  local resent = (os.getenv("KIV_TEST_DIR") or "/tmp") .. "/resent.txt"
+  local resent = resent_path()
   local function press(name) return string.format("xdotool keydown %s sleep 0.2 keyup %s", name, name) end
   local parts = {}
   for i, name in ipairs(names) do
@@ -163,7 +166,7 @@ end
 
 -- Keys noted as sent again by t.step_keys_cmd since the last call, or nil.
 function t.take_resent()
-  local path = (os.getenv("KIV_TEST_DIR") or "/tmp") .. "/resent.txt"
+  local path = resent_path()
   local text = t.read_file(path)
   os.remove(path)
   if text and text ~= "" then return (text:gsub("\n$", ""):gsub("\n", ", ")) end

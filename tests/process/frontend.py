@@ -216,12 +216,9 @@ class Player:
             self.hold(key, seconds)
             end = min(deadline, time.monotonic() + every)
             while time.monotonic() < end:
-                said = self.texts()
-                for i in range(self.heard, len(said)):
-                    m = rx.fullmatch(said[i])
-                    if m:
-                        self.heard = i + 1
-                        return m
+                m = self._next_said(rx.fullmatch)
+                if m:
+                    return m
                 time.sleep(0.02)
         self.missed = pattern
         return None
@@ -264,31 +261,56 @@ class Player:
         self.missed = text
         return False
 
+    def _next_said(self, test):
+        """The first true test(text) of the texts spoken after those heard;
+        that text then counts as heard. None when no text passes yet."""
+        said = self.texts()
+        for i in range(self.heard, len(said)):
+            found = test(said[i])
+            if found:
+                self.heard = i + 1
+                return found
+        return None
+
     def _wait_for(self, text, timeout):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
-            said = self.texts()
-            for i in range(self.heard, len(said)):
-                if said[i] == text:
-                    self.heard = i + 1
-                    # A menu speaks before it listens: give it a moment.
-                    time.sleep(0.25)
-                    return True
+            if self._next_said(lambda t: t == text):
+                # A menu speaks before it listens: give it a moment.
+                time.sleep(0.25)
+                return True
             if self.proc.poll() is not None:
                 return False
             time.sleep(0.02)
         return False
+
+    def hear_like(self, pattern, timeout=60, note=True):
+        """Waits for a text that matches the regular expression `pattern`
+        whole, after what was heard before; returns the match, or None (and it
+        counts as missed unless note is false)."""
+        if self.missed is not None:
+            return None
+        rx = re.compile(pattern)
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            m = self._next_said(rx.fullmatch)
+            if m:
+                return m
+            if self.proc.poll() is not None:
+                break
+            time.sleep(0.02)
+        if note:
+            self.missed = pattern
+        return None
 
     def hear_starting(self, prefix, timeout=60):
         """Waits for a text beginning with `prefix` after what was heard
         before; returns the whole text, or None (and it counts as missed)."""
         deadline = time.monotonic() + timeout
         while self.missed is None and time.monotonic() < deadline:
-            said = self.texts()
-            for i in range(self.heard, len(said)):
-                if said[i].startswith(prefix):
-                    self.heard = i + 1
-                    return said[i]
+            text = self._next_said(lambda t: t if t.startswith(prefix) else None)
+            if text:
+                return text
             if self.proc.poll() is not None:
                 break
             time.sleep(0.02)

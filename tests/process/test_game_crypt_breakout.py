@@ -63,21 +63,6 @@ def db(a, b):
     return 20 * math.log10(max(a, 1e-9) / max(b, 1e-9))
 
 
-def said(g, pattern, timeout=20):
-    """The first text after those heard that matches `pattern`, or None."""
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline and g.missed is None:
-        texts = g.texts()
-        for i in range(g.heard, len(texts)):
-            m = re.fullmatch(pattern, texts[i])
-            if m:
-                g.heard = i + 1
-                return m
-        time.sleep(0.02)
-    g.missed = g.missed or pattern
-    return None
-
-
 def start(g):
     """Skips the instructions; the time play began, or None."""
     if g.focus() and g.hear(INSTRUCTIONS):
@@ -184,7 +169,7 @@ with kivtest.Session() as s:
         for key, pattern in [("s", r"Score: 0\."), ("t", r"Time: (\d+ seconds|1 second)\."),
                              ("h", r"One life\. The ghoul is wandering\."), ("f", r"Facing north\.")]:
             g.xdo("key", "--delay", QUICK_TAP_MS, key)  # down and up between two of the game's polls
-            spoken[key] = said(g, pattern) is not None
+            spoken[key] = g.hear_like(pattern, 20) is not None
         g.keys("Escape")
         if g.hear(QUESTION):
             t_question = g.now()

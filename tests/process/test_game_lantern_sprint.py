@@ -121,29 +121,6 @@ def level_text(yard):
 
 # ---- hearing and walking ----------------------------------------------------------
 
-def hear_like(g, pattern, timeout=60, note=True):
-    """Waits for a spoken text matching the pattern, after what was heard
-    before; returns the match, or None (and notes the miss unless told not
-    to)."""
-    if g.missed is not None:
-        return None
-    rx = re.compile(pattern)
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        said = g.texts()
-        for i in range(g.heard, len(said)):
-            m = rx.match(said[i])
-            if m:
-                g.heard = i + 1
-                return m
-        if g.proc.poll() is not None:
-            break
-        time.sleep(0.02)
-    if note:
-        g.missed = pattern
-    return None
-
-
 def tap(g, key, seconds=0.08):
     """A key press long enough for the game's polling loops to see it."""
     g.hold(key, seconds)
@@ -171,11 +148,11 @@ def where(g):
     called off with Escape and the player asked again."""
     for _ in range(3):
         tap(g, "c")
-        m = hear_like(g, r"^(?:Column (\d+), row (\d+)|Jump! Space to leap\.)$", 20)
+        m = g.hear_like(r"^(?:Column (\d+), row (\d+)|Jump! Space to leap\.)$", 20)
         if m is None or m.group(1):
             return (int(m.group(1)), int(m.group(2))) if m else None
         tap(g, "Escape")
-        hear_like(g, r"^You stay on the bank\.$", 20)
+        g.hear_like(r"^You stay on the bank\.$", 20)
     return None
 
 
@@ -196,7 +173,7 @@ def walk(g, yard, here, goal, avoid=None):
         nxt = route[1]
         g.hold(ARROW[(nxt[0] - here[0], nxt[1] - here[1])], STEP_SECONDS)
         if nxt == (yard.lantern_x, yard.depth):
-            reached = hear_like(g, REACHED, 3, note=False)
+            reached = g.hear_like(REACHED, 3, note=False)
             if reached:
                 return reached
         here = where(g)
@@ -274,7 +251,7 @@ def cross(g, yard, here, want, outcome):
     here = walk(g, yard, here, bank)
     g.hold("Up", STEP_SECONDS)
     jump(g, want)
-    return here, hear_like(g, outcome, 20)
+    return here, g.hear_like(outcome, 20)
 
 
 def best_file(session):
@@ -290,14 +267,14 @@ def play_win(session, yards):
     strong = None
     lantern = None
     if g.focus() and g.hear("Lantern sprint."):
-        hear_like(g, r".*Press Enter to start\.$")
+        g.hear_like(r".*Press Enter to start\.$")
         tap(g, "Return")
         g.hear(level_text(first))
         for key, expected in (("s", "Score 0"), ("h", "3 lives")):
             tap(g, key)
             cases.check("win: %s speaks %r" % (key.upper(), expected), g.hear(expected, 20), g.report())
         tap(g, "t")
-        m = hear_like(g, r"^(\d+) seconds left$", 20)
+        m = g.hear_like(r"^(\d+) seconds left$", 20)
         cases.check("win: T speaks the seconds left", m and 0 < int(m.group(1)) <= first.seconds, g.report())
         t = g.now()
         tap(g, "l")
@@ -320,7 +297,7 @@ def play_win(session, yards):
                 g.missed = g.missed or "the lantern of level %d" % yard.level
                 break
             score = int(m.group(1))
-        m = hear_like(g, r"^You won! Score (\d+)\. Time .+\.$")
+        m = g.hear_like(r"^You won! Score (\d+)\. Time .+\.$")
         cases.check("win: the end names the score", m and score is not None and int(m.group(1)) == score, g.report())
         cases.check("win: the end announces a new best", g.press_until_like("Down", re.escape("New best score!"), seconds=MESSAGE_KEY_SECONDS) is not None,
                     g.report())
@@ -342,7 +319,7 @@ def play_loss(session, yards, best):
     falls = []
     splash = None
     if g.focus() and g.hear("Lantern sprint."):
-        m = hear_like(g, r".*Best score (\d+)\. Press Enter to start\.$")
+        m = g.hear_like(r".*Best score (\d+)\. Press Enter to start\.$")
         cases.check("loss: the instructions announce the best score", m and int(m.group(1)) == best, g.report())
         tap(g, "Return")
         g.hear(level_text(first))
@@ -385,7 +362,7 @@ def play_loss(session, yards, best):
             if len(hole_falls(g)) > before:
                 falls.append((hole_falls(g)[-1], t))
         cases.eq("loss: each fall into a hole costs a life, to the last", hole_falls(g), [1, 0])
-        m = hear_like(g, r"^You lost! Score 0\. Time .+\.$")
+        m = g.hear_like(r"^You lost! Score 0\. Time .+\.$")
         cases.check("loss: the end speaks the result", m is not None, g.report())
         cases.check("loss: the best score stands", g.press_until_like("Down", re.escape("Best score: %d." % best), seconds=MESSAGE_KEY_SECONDS) is not None,
                     g.report())
@@ -442,7 +419,7 @@ def play_leave(session, yards):
         tap(g, "Escape")
         g.hear("Leave the game? Enter to leave, Escape to go on")
         tap(g, "Return")
-        m = hear_like(g, r"^You left the yard\. Score 0\. Time \d+ seconds?\.$")
+        m = g.hear_like(r"^You left the yard\. Score 0\. Time \d+ seconds?\.$")
         cases.check("leave: the end speaks the result", m is not None, g.report())
         g.press_until_exit("Return", seconds=MESSAGE_KEY_SECONDS)
     result, out, err, log = g.finish()
@@ -488,7 +465,7 @@ def play_timeout(yard, found):
             warned = g.now()
             found.append(("time: the end of the time is spoken", g.hear("Time is up!", 30), g.report()))
             up = g.now()
-            m = hear_like(g, r"^You lost! Score 0\. Time (.+)\.$")
+            m = g.hear_like(r"^You lost! Score 0\. Time (.+)\.$")
             found.append(("time: the end counts the whole time", m and m.group(1) == format_time(yard.seconds),
                           g.report()))
             g.press_until_exit("Return", seconds=MESSAGE_KEY_SECONDS)
