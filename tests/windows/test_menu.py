@@ -21,6 +21,7 @@ CASES = [
 
 cases = Cases()
 TITLE = "kiv menu under Wine"
+INTRO_SECONDS = 0.6
 SCRIPT = """io.stdout:setvbuf("no")
 kiv.game_window("%s", true)
 local m = kiv.dynamic_menu(3)
@@ -34,9 +35,13 @@ with WineSession() as s:
     script = os.path.join(s.work, "menu.lua")
     with open(script, "w") as f:
         f.write(SCRIPT)
-    intro = tone(os.path.join(s.work, "intro.wav"), 0.4, 330)
+    intro = tone(os.path.join(s.work, "intro.wav"), INTRO_SECONDS, 330)
     sink = SinkRecorder(s)
     starts = ",".join(str(c[1]) for c in CASES)
+    # Each menu's intro is looked for after the keys that ended the menu
+    # before it (for the first, after the recording began): the window may be
+    # found, or the last result read, only once the intro has played.
+    mark = sink.size()
     proc = s.popen(os.path.join(game_dir(), "kiv-run.exe"), [script, intro, starts])
     out = LineReader(proc)
     wid = find_window(s, TITLE, proc)
@@ -46,11 +51,13 @@ with WineSession() as s:
         if wid is None:
             cases.check(name, False, "no window")
             continue
-        mark = sink.size()
-        if not sink.wait_for_sound(mark, proc=proc):
+        # Nearly the whole intro, so that its tail after the next mark cannot
+        # pass for the next menu's intro.
+        if not sink.wait_for_sound(mark, INTRO_SECONDS - 0.1, proc=proc):
             cases.check(name, False, "the intro was never heard")
             wid = None
             continue
+        mark = sink.size()
         xdo(s, "key", "--delay", "60", *keys.split())
         cases.eq(name, out.line(), "result %d" % expected)
     try:

@@ -118,6 +118,11 @@ class SinkRecorder:
              "--latency-msec=10"], env=session.env, stdout=open(self.path, "wb"),
             stderr=subprocess.DEVNULL)
         session.procs.append(self.proc)
+        # Only once parec writes is it recording: a sound played before that
+        # would be missed, so the program under test starts after it.
+        deadline = time.monotonic() + 20
+        while self.size() == 0 and self.proc.poll() is None and time.monotonic() < deadline:
+            time.sleep(0.01)
 
     def size(self):
         return os.path.getsize(self.path)
