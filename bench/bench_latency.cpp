@@ -70,7 +70,7 @@ if mode == "pool" then
   end
 elseif mode == "tone" then
   local tone = kiv.sound()
-  tone:load("tone.wav", "")
+  tone:load("tone.wav", "music")
   tone.loops = true
   tone:play()
   kiv.rest(tonumber(kiv.arg[5]))
@@ -82,7 +82,7 @@ else
   local move, select, music = kiv.sound(), kiv.sound(), kiv.sound()
   move:load("move.wav", "")
   select:load("move.wav", "")
-  music:load("music.wav", "")
+  music:load("music.wav", "music") -- as the game plays its menu music
   music.loops = true
   if not voice then
     m.move = move
@@ -364,7 +364,9 @@ int main(int argc, char** argv) {
                 menu_keys.push_back(keys.press("Down"));
                 menu_texts.push_back(items[(i + 1) % 6]);
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+            // The effects' voice rests 5 s after the last sound; the menu then
+            // waits as it does for a player who is thinking.
+            std::this_thread::sleep_for(std::chrono::milliseconds(6000));
             idle_cpu(menu_pid, 10.0);
             keys.press("Escape");
             menu.finish(10);

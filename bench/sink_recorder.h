@@ -42,7 +42,7 @@ class sink_recorder {
         pa_sample_spec spec{PA_SAMPLE_S16LE, rate, 2};
         pa_buffer_attr rec{};
         rec.maxlength = static_cast<uint32_t>(-1);
-        rec.fragsize = pa_usec_to_bytes(5000, &spec);
+        rec.fragsize = pa_usec_to_bytes(200000, &spec);
         record_ = pa_simple_new(nullptr, "kiv bench", PA_STREAM_RECORD, monitor.c_str(), "bench record", &spec, nullptr,
                                 &rec, nullptr);
         pa_buffer_attr play{};

@@ -45,7 +45,7 @@ std::string generic_menu(std::vector<std::string> extra_items, std::string music
     const bool has_music = !music.empty();
     sound music_sound;
     if (has_music) {
-        music_sound.load(music, "default");
+        music_sound.load(music, "music");
         music_sound.set_loop(true);
         music_sound.play();
     }

@@ -1,6 +1,8 @@
 // rest.cpp: kiv.rest.
 #include "rest.h"
 
+#include "allegro_stuff/sound.h"
+
 #include <allegro5/allegro.h>
 
 #include <chrono>
@@ -15,6 +17,7 @@ void rest_luabridge(double seconds) {
     if (!(seconds <= longest_rest_seconds))
         throw std::invalid_argument("seconds must be a number of at most 3600");
     if (al_is_system_installed()) {
+        sound::rest_output();
         al_rest(seconds);
         return;
     }

@@ -27,7 +27,7 @@ main_menu = drawn_menu({ "Single game play", "Linear play all games", "Survival 
 main_menu.select = select
 main_menu.move = move
 music = kiv.sound()
-music:load("sounds/menu_music.opus")
+music:load("sounds/menu_music.opus", "music")
 
 local actions = {
   function() game_menu() end,

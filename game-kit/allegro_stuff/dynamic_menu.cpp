@@ -12,6 +12,9 @@
 
 namespace {
 constexpr double intro_poll = 0.05;
+// A menu waiting for its player looks this often whether its sounds' output
+// may rest.
+constexpr double output_check_seconds = 0.25;
 
 struct queue_deleter {
     void operator()(ALLEGRO_EVENT_QUEUE* q) const { al_destroy_event_queue(q); }
@@ -185,7 +188,10 @@ int dynamic_menu::run_extended(std::string filename, std::string text, unsigned 
         return -1;
     for (;;) {
         ALLEGRO_EVENT event;
-        al_wait_for_event(queue.get(), &event);
+        if (!al_wait_for_event_timed(queue.get(), &event, output_check_seconds)) {
+            sound::rest_output();
+            continue;
+        }
         if (event.type != ALLEGRO_EVENT_KEY_DOWN)
             continue;
         switch (event.keyboard.keycode) {

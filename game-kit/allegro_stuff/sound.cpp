@@ -4,6 +4,7 @@
 #include "sound.h"
 
 #include "../allegro_system.h"
+#include "../output_latency.h"
 #include "sample_file.h"
 
 #include <allegro5/allegro_acodec.h>
@@ -18,9 +19,39 @@ namespace {
 constexpr double DB_2_LOG = 0.11512925464970228; // ln 10 / 20
 constexpr unsigned int frequency = 44100;
 const std::string default_mixer = "default";
+const std::string music_mixer = "music";
+
+// Each voice's queue at the sound server, and the frames its thread mixes at a
+// time. Effects: a key's sound is heard within about the queue plus one
+// buffer. Music: the voice wakes a few times a second, and a busy machine does
+// not starve it (the server holds at most the 64 KiB Allegro's PulseAudio
+// voice allows: about 190 ms of float stereo).
+constexpr int effects_queue_ms = 15;
+constexpr int effects_frames = 512;
+constexpr int music_queue_ms = 500;
+constexpr int music_frames = 4096;
+// The default voice rests only after this long with nothing playing: the
+// last sound's end, still queued at the server, is heard, and a player moving
+// through a menu keeps the open voice. Making it again costs the next sound
+// about 25 ms.
+constexpr double quiet_before_rest = 5.0;
 
 ALLEGRO_MIXER* create_mixer() {
     return al_create_mixer(frequency, ALLEGRO_AUDIO_DEPTH_FLOAT32, ALLEGRO_CHANNEL_CONF_2);
+}
+
+// Allegro's PulseAudio voice reads [pulseaudio] buffer_size when it is made.
+// A size the player configured stays, as does a queue set for the process.
+ALLEGRO_VOICE* output_voice(int queue_ms, int frames, ALLEGRO_AUDIO_DEPTH depth) {
+    output_latency_hint hint(queue_ms);
+    ALLEGRO_CONFIG* config = al_get_system_config();
+    const bool set = config && !al_get_config_value(config, "pulseaudio", "buffer_size");
+    if (set)
+        al_set_config_value(config, "pulseaudio", "buffer_size", std::to_string(frames).c_str());
+    ALLEGRO_VOICE* v = al_create_voice(frequency, depth, ALLEGRO_CHANNEL_CONF_2);
+    if (set)
+        al_remove_config_key(config, "pulseaudio", "buffer_size");
+    return v;
 }
 } // namespace
 
@@ -45,13 +76,19 @@ void sound::voice_deleter::operator()(ALLEGRO_VOICE* p) const {
 
 int sound::sounds = 0;
 sound::voice_ptr sound::voice;
+sound::voice_ptr sound::music_voice;
+std::vector<sound*> sound::live;
+double sound::quiet_since = -1;
+ALLEGRO_MIXER* sound::voice_top = nullptr;
+bool sound::voice_resting = false;
 std::map<std::string, sound::mixer_ptr> sound::mixers;
 std::map<std::string, sound::sample_ptr> sound::samples;
 
 sound::sound()
     : looping(false), panval(0), gainval(0), pitchval(100), paused(false), active(false), paused_position(0),
-      own_matrix(false), top_pitch(100) {
+      own_matrix(false), top_pitch(100), on_music(false) {
     forget_applied();
+    live.push_back(this);
     if (!al_is_audio_installed() && ensure_allegro_system())
         al_install_audio();
     // Whoever installed audio (the engine's own voice may have) may have left
@@ -68,14 +105,13 @@ sound::sound()
             return;
         }
         mixers[default_mixer].reset(m);
-        if (voice && !al_attach_mixer_to_voice(m, voice.get()))
+        if (voice && !attach_top(m))
             log("Could not attach default mixer to default voice!\n");
     }
-    if (!voice) {
-        voice.reset(al_create_voice(frequency, ALLEGRO_AUDIO_DEPTH_INT16, ALLEGRO_CHANNEL_CONF_2));
-        if (!voice)
+    if (!voice && !voice_resting) {
+        if (!open_voice())
             log("Default voice could not be created!\n");
-        else if (!al_attach_mixer_to_voice(mixers[default_mixer].get(), voice.get()))
+        else if (!attach_top(mixers[default_mixer].get()))
             log("Could not attach default mixer to default voice!\n");
     }
 }
@@ -84,6 +120,7 @@ sound::~sound() {
     --sounds;
     stop();
     si.reset();
+    live.erase(std::find(live.begin(), live.end(), this));
     if (sounds == 0)
         release_shared();
 }
@@ -98,12 +135,19 @@ void sound::release_shared() {
                 al_detach_mixer(entry.second.get());
         if (voice)
             al_detach_voice(voice.get());
+        if (music_voice)
+            al_detach_voice(music_voice.get());
     }
     mixers.clear();
     voice.reset();
+    music_voice.reset();
+    quiet_since = -1;
+    voice_top = nullptr;
+    voice_resting = false;
 }
 
-// A mixer other than "default" feeds "default", so that what plays on it is heard.
+// A mixer other than "default" feeds "default", so that what plays on it is
+// heard; "music" gets a voice of its own when one can be made.
 ALLEGRO_MIXER* sound::get_or_create_mixer(const std::string& name) {
     auto found = mixers.find(name);
     if (found != mixers.end())
@@ -112,6 +156,15 @@ ALLEGRO_MIXER* sound::get_or_create_mixer(const std::string& name) {
     if (!m)
         return nullptr;
     mixers[name].reset(m);
+    if (name == music_mixer && (voice || voice_resting)) {
+        // A float voice spares the mixer converting every sample.
+        music_voice.reset(output_voice(music_queue_ms, music_frames, ALLEGRO_AUDIO_DEPTH_FLOAT32));
+        if (!music_voice)
+            music_voice.reset(output_voice(music_queue_ms, music_frames, ALLEGRO_AUDIO_DEPTH_INT16));
+        if (music_voice && al_attach_mixer_to_voice(m, music_voice.get()))
+            return m;
+        music_voice.reset();
+    }
     auto def = mixers.find(default_mixer);
     if (name != default_mixer && def != mixers.end())
         al_attach_mixer_to_mixer(m, def->second.get());
@@ -121,18 +174,31 @@ ALLEGRO_MIXER* sound::get_or_create_mixer(const std::string& name) {
 // The voice takes the top of the chain: the mixer itself, or "default" when the
 // mixer already feeds it (Allegro refuses to attach an attached mixer again).
 bool sound::attach_to_voice(ALLEGRO_MIXER* m) {
-    if (al_attach_mixer_to_voice(m, voice.get()))
+    if (attach_top(m))
         return true;
     auto def = mixers.find(default_mixer);
-    return def != mixers.end() && def->second.get() != m && al_attach_mixer_to_voice(def->second.get(), voice.get());
+    return def != mixers.end() && def->second.get() != m && attach_top(def->second.get());
+}
+
+bool sound::attach_top(ALLEGRO_MIXER* m) {
+    if (!al_attach_mixer_to_voice(m, voice.get()))
+        return false;
+    voice_top = m;
+    voice_resting = false;
+    return true;
+}
+
+bool sound::open_voice() {
+    voice.reset(output_voice(effects_queue_ms, effects_frames, ALLEGRO_AUDIO_DEPTH_INT16));
+    return voice != nullptr;
 }
 
 // Only when no voice exists. Allegro's OpenAL driver refuses a FLOAT32 voice;
 // INT16 is then taken instead.
 bool sound::create_voice() {
-    voice.reset(al_create_voice(frequency, ALLEGRO_AUDIO_DEPTH_FLOAT32, ALLEGRO_CHANNEL_CONF_2));
+    voice.reset(output_voice(effects_queue_ms, effects_frames, ALLEGRO_AUDIO_DEPTH_FLOAT32));
     if (!voice)
-        voice.reset(al_create_voice(frequency, ALLEGRO_AUDIO_DEPTH_INT16, ALLEGRO_CHANNEL_CONF_2));
+        voice.reset(output_voice(effects_queue_ms, effects_frames, ALLEGRO_AUDIO_DEPTH_INT16));
     return voice != nullptr;
 }
 
@@ -148,7 +214,7 @@ bool sound::load(std::string file, std::string mixer) {
         log("Could not create mixer " + mixer + "!\n");
         return false;
     }
-    if (!voice) {
+    if (!voice && !voice_resting) {
         if (!create_voice()) {
             log("Could not create default voice!\n");
             return false;
@@ -177,6 +243,7 @@ bool sound::load(std::string file, std::string mixer) {
         return false;
     }
     top_pitch = highest_pitch();
+    on_music = music_voice && mixer == music_mixer;
     if (!al_attach_sample_instance_to_mixer(si.get(), m)) {
         log("Could not attach the sample instance to the " + mixer + " mixer!\n");
         return false;
@@ -342,10 +409,14 @@ bool sound::play() {
         al_set_sample_instance_position(si.get(), paused_position);
         bool resumed = al_set_sample_instance_playing(si.get(), true);
         paused = !resumed;
+        if (resumed && !on_music)
+            wake_output();
         return resumed;
     }
     bool started = al_play_sample_instance(si.get());
     set_gain(gainval);
+    if (started && !on_music)
+        wake_output();
     return started;
 }
 
@@ -407,3 +478,32 @@ double sound::dB2lin(double dB) {
 }
 
 void sound::log(std::string) {}
+
+// Allegro cannot stop a voice that pulls from a mixer, and a voice kept idle
+// still holds the sound server to its short queue, which makes the music's
+// long one wake as often. So the voice goes; the mixer keeps its instances,
+// which wait where they are until the next play makes a voice again.
+void sound::rest_output() {
+    if (!voice || !voice_top || voice_resting)
+        return;
+    for (const sound* s : live) {
+        if (!s->on_music && s->is_playing()) {
+            quiet_since = -1;
+            return;
+        }
+    }
+    double now = al_get_time();
+    if (quiet_since < 0)
+        quiet_since = now;
+    else if (now - quiet_since >= quiet_before_rest) {
+        al_detach_voice(voice.get());
+        voice.reset();
+        voice_resting = true;
+    }
+}
+
+void sound::wake_output() {
+    quiet_since = -1;
+    if (voice_resting && open_voice())
+        attach_top(voice_top);
+}

@@ -2,6 +2,10 @@
 // with pan (-100 .. 100), gain (dB, -100 .. 0), pitch (percent, >= 1, at most
 // 2^30 / the sample's frequency x 100: 2434758 for 44.1 kHz) and looping. The voice, the named mixers and the
 // decoded-sample cache are shared by all sounds: made by the first, released by the last.
+// The mixer named "music" has a voice of its own with a long queue, for what
+// plays on for minutes; every other mixer feeds "default", whose voice has a
+// short queue, so that effects are heard soon after the key, and which rests
+// while nothing plays on it.
 #pragma once
 
 #include <allegro5/allegro_audio.h>
@@ -48,6 +52,11 @@ class sound {
     double dB2lin(double dB);     // 10^(dB/20)
     void log(std::string s);      // failure messages go here and are discarded
 
+    // The engine's waits call this on the main thread: once nothing has played
+    // outside "music" for a while, the default voice stops pulling from its
+    // mixer, which costs nothing until the next play.
+    static void rest_output();
+
   private:
     struct instance_deleter {
         void operator()(ALLEGRO_SAMPLE_INSTANCE* p) const;
@@ -69,6 +78,7 @@ class sound {
     // Shared by every sound; made by the first, released by the last.
     static int sounds;
     static voice_ptr voice;
+    static voice_ptr music_voice; // null until "music" is first used
     static std::map<std::string, mixer_ptr> mixers;
     static std::map<std::string, sample_ptr> samples;
 
@@ -76,6 +86,13 @@ class sound {
     static bool attach_to_voice(ALLEGRO_MIXER* m);
     static bool create_voice();
     static void release_shared();
+    static std::vector<sound*> live; // every sound, for rest_output
+    static double quiet_since;       // when rest_output first found nothing playing; < 0: not yet
+    static ALLEGRO_MIXER* voice_top; // the mixer the default voice pulls from
+    static bool voice_resting;       // the default voice is closed until the next play
+    static bool attach_top(ALLEGRO_MIXER* m);
+    static bool open_voice(); // the default voice, with the effects' queue
+    static void wake_output();
 
     bool looping;
     double panval;
@@ -93,6 +110,7 @@ class sound {
     // straight into the instance's channel matrix, as Allegro would make it.
     bool own_matrix;
     double top_pitch; // in percent, for the loaded sample
+    bool on_music;    // the instance is on "music", which has its own voice
 
     double highest_pitch() const;
     bool apply(float& applied, float value, bool (*setter)(ALLEGRO_SAMPLE_INSTANCE*, float));
