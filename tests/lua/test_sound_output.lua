@@ -163,4 +163,55 @@ t.case("a paused sound is silent and resumes where it stopped", function()
   t.ok(m.active_duration > 0.9, "gap of the pause: " .. m.active_duration)
 end)
 
+-- The engine's streams at the sound server, by the name Allegro's PulseAudio
+-- voices give them. Under Windows the voices are DirectSound's, which Wine
+-- names otherwise: there only what is heard is checked.
+local pulse_voices = package.config:sub(1, 1) == "/"
+local function voices_at_server()
+  local p = io.popen("pactl list sink-inputs 2>/dev/null")
+  local out = p:read("*a")
+  p:close()
+  local n = 0
+  for _ in out:gmatch('media.name = "Allegro Voice"') do n = n + 1 end
+  return n
+end
+
+t.case("with nothing playing the effects' voice closes; music plays on, and a paused sound resumes", function()
+  local music = loaded("tone.wav", "music")
+  music.loops, music.pan = true, -100
+  local s = loaded("tone.wav")
+  s.pan = 100
+  local m = audio.capture(function()
+    t.ok(music:play(), "music")
+    t.ok(s:play(), "play")
+    if pulse_voices then t.eq(voices_at_server(), 2, "music and effects each have a voice") end
+    kiv.rest(0.2)
+    t.ok(s:pause(), "pause")
+    -- The engine's waits let the voice go after 5 s with nothing playing.
+    if pulse_voices then
+      t.ok(t.wait_until(function() return voices_at_server() == 1 end, 10), "the effects' voice closed")
+    else
+      kiv.rest(6)
+    end
+    t.ok(music.playing, "the music still plays")
+    t.ok(s:play(), "resume")
+    if pulse_voices then t.eq(voices_at_server(), 2, "the effects' voice is back") end
+    t.ok(t.wait_until(function() return not s.playing end, 10), "the paused sound ends")
+    music:stop()
+  end, {tail = 0.2})
+  local right, left_gaps, first, last = 0, 0, nil, nil
+  for _, w in ipairs(m.windows) do
+    if w.right > 0.01 then right = right + 0.01 end
+    if w.left > 0.01 then
+      first, last = first or w.t, w.t
+    end
+  end
+  for _, w in ipairs(m.windows) do
+    if first and w.t > first and w.t < last and w.left <= 0.01 then left_gaps = left_gaps + 1 end
+  end
+  t.near(right, 0.5, 0.05, "the whole sound is heard, before and after the pause")
+  t.ok(last - first > 5, "music through the rest: " .. (last - first) .. " s")
+  t.ok(left_gaps <= 1, "no break in the music: " .. left_gaps .. " silent windows")
+end)
+
 t.done()
