@@ -342,12 +342,15 @@ int main(int argc, char** argv) {
     std::vector<std::string> menu_texts;
     pid_t menu_pid = -1;
     bool speech_heard = false;
+    double tone_from = 0, tone_to = 0; // the tone's run, between the clicks before and after it
     if (glitch_seconds > 0) {
         engine_run tone;
         env["SPEECHD_ADDRESS"] = "unix_socket:" + speech_socket;
+        tone_from = steady_seconds();
         if (!tone.start(args("tone", std::to_string(glitch_seconds)), env, cwd))
             return 0;
         tone.finish(glitch_seconds + 30);
+        tone_to = steady_seconds();
     } else {
         if (only.empty() || only == "menu") {
             engine_run menu;
@@ -421,10 +424,12 @@ int main(int argc, char** argv) {
     std::printf("recorder calibrated by %d reference clicks: each within %.2f ms of the fitted line\n", found, spread);
 
     if (glitch_seconds > 0) {
-        // Gaps: runs of silence longer than 5 ms inside the tone.
-        long first = sink_recorder::onset(s, 1, static_cast<long>(s.size() / 2), 0.05, false);
+        // Gaps: runs of silence longer than 5 ms inside the tone, whose run
+        // excludes the reference clicks before and after it.
+        long end = std::min(rec.frame_at(tone_to), static_cast<long>(s.size() / 2));
+        long first = sink_recorder::onset(s, std::max(1L, rec.frame_at(tone_from)), end, 0.05, false);
         long last = -1;
-        for (long i = static_cast<long>(s.size() / 2) - 1; i > first && last < 0; --i)
+        for (long i = end - 1; i > first && last < 0; --i)
             if (std::abs(s[2 * i]) > 1600 || std::abs(s[2 * i + 1]) > 1600)
                 last = i;
         long run = 0, gaps = 0, longest = 0;

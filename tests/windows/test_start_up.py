@@ -97,7 +97,9 @@ with WineSession() as s:
     proc = s.popen(kiv_run, ["clip.lua"])
     for n, text in enumerate(texts, 1):
         said = proc.stdout.readline().decode(errors="replace").strip()
-        got = subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=s.env, capture_output=True,
+        # Asked for as UTF-8: Wine also offers the text as X's Latin-1 STRING.
+        got = subprocess.run(["xclip", "-o", "-selection", "clipboard", "-t", "UTF8_STRING"], env=s.env,
+                             capture_output=True,
                              timeout=20).stdout.decode(errors="replace")
         cases.check("copy_to_clipboard %r: another client reads it" % text, said == "true" and got == text,
                     "%r, %r" % (said, got))
