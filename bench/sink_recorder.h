@@ -118,13 +118,28 @@ class sink_recorder {
         }
         std::vector<double> offsets;
         std::vector<long> frames_found;
+        std::vector<double> heard_found; // when each click found was to be heard
         for (const auto& c : heard) {
-            // A first guess from the reads' own timing places the search.
-            long guess = static_cast<long>((c.first - rough_start_) * rate);
-            long at = onset(s, guess - rate / 4, guess + rate / 2, 0.05, true);
+            // The first click is the first burst near where the reads' own
+            // timing places it (they come a fragment late: nothing plays
+            // before it). Each later one is where the time since the click
+            // before puts it, so that a neighbour is never taken for it.
+            long guess, from, to;
+            if (frames_found.empty()) {
+                guess = static_cast<long>((c.first - rough_start_) * rate);
+                from = guess - rate / 2;
+                to = guess + rate / 2;
+            } else {
+                double since = c.first - heard_found.back();
+                guess = frames_found.back() + static_cast<long>(since * rate);
+                from = guess - rate / 10;
+                to = guess + rate / 10;
+            }
+            long at = onset(s, from, to, 0.05, true);
             if (at > 0) {
                 offsets.push_back(c.first - static_cast<double>(at) / rate);
                 frames_found.push_back(at);
+                heard_found.push_back(c.first);
             }
             if (std::getenv("KIV_BENCH_DEBUG"))
                 std::fprintf(stderr, "click heard %.4f written %.4f guess %ld at %ld offset %.4f\n", c.first, c.second,

@@ -4,6 +4,11 @@
 // machine. One source per platform (platform/output_latency_<os>.cpp).
 #pragma once
 
+// Whether an idle voice is worth closing: true where the sound server keeps
+// waking a process for a voice that plays nothing, and where a voice made
+// again plays its first sound whole.
+bool idle_voice_may_close();
+
 // Holds for the voices made while it lives, on the main thread. A queue
 // length the player chose for the whole process is left in force.
 class output_latency_hint {

@@ -484,7 +484,7 @@ void sound::log(std::string) {}
 // long one wake as often. So the voice goes; the mixer keeps its instances,
 // which wait where they are until the next play makes a voice again.
 void sound::rest_output() {
-    if (!voice || !voice_top || voice_resting)
+    if (!voice || !voice_top || voice_resting || !idle_voice_may_close())
         return;
     for (const sound* s : live) {
         if (!s->on_music && s->is_playing()) {

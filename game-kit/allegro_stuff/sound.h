@@ -4,8 +4,8 @@
 // decoded-sample cache are shared by all sounds: made by the first, released by the last.
 // The mixer named "music" has a voice of its own with a long queue, for what
 // plays on for minutes; every other mixer feeds "default", whose voice has a
-// short queue, so that effects are heard soon after the key, and which rests
-// while nothing plays on it.
+// short queue, so that effects are heard soon after the key, and which closes
+// while nothing plays on it (where the platform's output gains by that).
 #pragma once
 
 #include <allegro5/allegro_audio.h>

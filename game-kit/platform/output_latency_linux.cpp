@@ -9,6 +9,8 @@ namespace {
 const char* const variable = "PULSE_LATENCY_MSEC";
 }
 
+bool idle_voice_may_close() { return true; }
+
 output_latency_hint::output_latency_hint(int milliseconds) {
     if (std::getenv(variable))
         return;

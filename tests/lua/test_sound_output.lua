@@ -164,8 +164,8 @@ t.case("a paused sound is silent and resumes where it stopped", function()
 end)
 
 -- The engine's streams at the sound server, by the name Allegro's PulseAudio
--- voices give them. Under Windows the voices are DirectSound's, which Wine
--- names otherwise: there only what is heard is checked.
+-- voices give them. Under Windows the voices are DirectSound's, which stay
+-- open and which Wine names otherwise: there only what is heard is checked.
 local pulse_voices = package.config:sub(1, 1) == "/"
 local function voices_at_server()
   local p = io.popen("pactl list sink-inputs 2>/dev/null")
