@@ -410,7 +410,9 @@ int main(int argc, char** argv) {
         rec.click();
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    // The reference queue is long (sink_recorder.h): the last click plays
+    // that much later.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2600));
     double spread = 0;
     int found = 0;
     bool calibrated = rec.calibrate(spread, found);
