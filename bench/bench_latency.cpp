@@ -331,12 +331,15 @@ int main(int argc, char** argv) {
         return 0;
     }
     std::mt19937 rng(11);
-    // Clicks only once the reference stream's queue is full and its timing settled.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // Clicks only once the reference stream's 2 s queue is full, so that it
+    // plays, and its timing settled.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     for (int i = 0; i < 4; ++i) {
         rec.click();
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
+    // ... and heard before the engine starts.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2200));
 
     std::vector<double> menu_keys, pool_keys, voice_keys;
     std::vector<std::string> menu_texts;
