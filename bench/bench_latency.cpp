@@ -458,6 +458,9 @@ int main(int argc, char** argv) {
         double at = speech.arrival_after(menu_texts[i], menu_keys[i]);
         if (menu_keys[i] > 0 && at > 0)
             requests.push_back((at - menu_keys[i]) * 1000);
+        if (std::getenv("KIV_BENCH_DEBUG"))
+            std::fprintf(stderr, "press %zu %s: request after %.1f ms\n", i, menu_texts[i].c_str(),
+                         (at - menu_keys[i]) * 1000);
     }
     speech_heard = !requests.empty();
     if (speech_heard)

@@ -8,10 +8,10 @@
 // then fixes the offset between frame numbers and time. The null sink plays on
 // the system clock, so one offset holds for the whole recording; the spread
 // over the clicks says how well it is known. The reference stream asks for a
-// long latency (2 s) and leaves the request size to the server, and the
-// recorder takes long fragments (200 ms): the server runs the sink at the
-// shortest latency any of its streams asks for, so shorter ones would make
-// the engine's own streams wake more often than they do for a player.
+// long latency (2 s), and the recorder takes long fragments (200 ms): the
+// server runs the sink at the shortest latency any of its streams asks for,
+// so shorter ones would make the engine's own streams wake more often than
+// they do for a player.
 #pragma once
 
 #include <pulse/error.h>
@@ -52,7 +52,7 @@ class sink_recorder {
         play.maxlength = static_cast<uint32_t>(-1);
         play.tlength = pa_usec_to_bytes(2000000, &spec);
         play.prebuf = static_cast<uint32_t>(-1);
-        play.minreq = static_cast<uint32_t>(-1);
+        play.minreq = pa_usec_to_bytes(10000, &spec);
         play.fragsize = static_cast<uint32_t>(-1);
         reference_ = pa_simple_new(nullptr, "kiv bench", PA_STREAM_PLAYBACK, sink, "bench reference", &spec, nullptr,
                                    &play, nullptr);
