@@ -121,7 +121,6 @@ class sink_recorder {
         }
         std::vector<double> offsets;
         std::vector<long> frames_found;
-        std::vector<double> heard_found; // when each click found was to be heard
         for (const auto& c : heard) {
             // The first click is the first burst near where the reads' own
             // timing places it (they come a fragment late: nothing plays
@@ -133,8 +132,9 @@ class sink_recorder {
                 from = guess - rate / 2;
                 to = guess + rate / 2;
             } else {
-                double since = c.first - heard_found.back();
-                guess = frames_found.back() + static_cast<long>(since * rate);
+                // offset = heard - frame / rate, so the last click found was heard at:
+                double last_heard = offsets.back() + static_cast<double>(frames_found.back()) / rate;
+                guess = frames_found.back() + static_cast<long>((c.first - last_heard) * rate);
                 from = guess - rate / 10;
                 to = guess + rate / 10;
             }
@@ -142,7 +142,6 @@ class sink_recorder {
             if (at > 0) {
                 offsets.push_back(c.first - static_cast<double>(at) / rate);
                 frames_found.push_back(at);
-                heard_found.push_back(c.first);
             }
             if (std::getenv("KIV_BENCH_DEBUG"))
                 std::fprintf(stderr, "click heard %.4f written %.4f guess %ld at %ld offset %.4f\n", c.first, c.second,

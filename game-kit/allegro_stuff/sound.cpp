@@ -53,6 +53,13 @@ ALLEGRO_VOICE* output_voice(int queue_ms, int frames, ALLEGRO_AUDIO_DEPTH depth)
         al_remove_config_key(config, "pulseaudio", "buffer_size");
     return v;
 }
+
+// A float voice spares the mixer converting every sample; Allegro's OpenAL
+// driver refuses one, and INT16 is then taken instead.
+ALLEGRO_VOICE* float_or_int16_voice(int queue_ms, int frames) {
+    ALLEGRO_VOICE* v = output_voice(queue_ms, frames, ALLEGRO_AUDIO_DEPTH_FLOAT32);
+    return v ? v : output_voice(queue_ms, frames, ALLEGRO_AUDIO_DEPTH_INT16);
+}
 } // namespace
 
 // al_uninstall_audio destroys every audio object still alive; a handle outliving
@@ -80,7 +87,6 @@ sound::voice_ptr sound::music_voice;
 std::vector<sound*> sound::live;
 double sound::quiet_since = -1;
 ALLEGRO_MIXER* sound::voice_top = nullptr;
-bool sound::voice_resting = false;
 std::map<std::string, sound::mixer_ptr> sound::mixers;
 std::map<std::string, sound::sample_ptr> sound::samples;
 
@@ -108,7 +114,7 @@ sound::sound()
         if (voice && !attach_top(m))
             log("Could not attach default mixer to default voice!\n");
     }
-    if (!voice && !voice_resting) {
+    if (!voice && !voice_resting()) {
         if (!open_voice())
             log("Default voice could not be created!\n");
         else if (!attach_top(mixers[default_mixer].get()))
@@ -143,7 +149,6 @@ void sound::release_shared() {
     music_voice.reset();
     quiet_since = -1;
     voice_top = nullptr;
-    voice_resting = false;
 }
 
 // A mixer other than "default" feeds "default", so that what plays on it is
@@ -156,11 +161,8 @@ ALLEGRO_MIXER* sound::get_or_create_mixer(const std::string& name) {
     if (!m)
         return nullptr;
     mixers[name].reset(m);
-    if (name == music_mixer && (voice || voice_resting)) {
-        // A float voice spares the mixer converting every sample.
-        music_voice.reset(output_voice(music_queue_ms, music_frames, ALLEGRO_AUDIO_DEPTH_FLOAT32));
-        if (!music_voice)
-            music_voice.reset(output_voice(music_queue_ms, music_frames, ALLEGRO_AUDIO_DEPTH_INT16));
+    if (name == music_mixer && (voice || voice_resting())) {
+        music_voice.reset(float_or_int16_voice(music_queue_ms, music_frames));
         if (music_voice && al_attach_mixer_to_voice(m, music_voice.get()))
             return m;
         music_voice.reset();
@@ -184,7 +186,6 @@ bool sound::attach_top(ALLEGRO_MIXER* m) {
     if (!al_attach_mixer_to_voice(m, voice.get()))
         return false;
     voice_top = m;
-    voice_resting = false;
     return true;
 }
 
@@ -193,12 +194,9 @@ bool sound::open_voice() {
     return voice != nullptr;
 }
 
-// Only when no voice exists. Allegro's OpenAL driver refuses a FLOAT32 voice;
-// INT16 is then taken instead.
+// Only when no voice exists.
 bool sound::create_voice() {
-    voice.reset(output_voice(effects_queue_ms, effects_frames, ALLEGRO_AUDIO_DEPTH_FLOAT32));
-    if (!voice)
-        voice.reset(output_voice(effects_queue_ms, effects_frames, ALLEGRO_AUDIO_DEPTH_INT16));
+    voice.reset(float_or_int16_voice(effects_queue_ms, effects_frames));
     return voice != nullptr;
 }
 
@@ -214,7 +212,7 @@ bool sound::load(std::string file, std::string mixer) {
         log("Could not create mixer " + mixer + "!\n");
         return false;
     }
-    if (!voice && !voice_resting) {
+    if (!voice && !voice_resting()) {
         if (!create_voice()) {
             log("Could not create default voice!\n");
             return false;
@@ -484,7 +482,7 @@ void sound::log(std::string) {}
 // long one wake as often. So the voice goes; the mixer keeps its instances,
 // which wait where they are until the next play makes a voice again.
 void sound::rest_output() {
-    if (!voice || !voice_top || voice_resting || !idle_voice_may_close())
+    if (!voice || !voice_top || !idle_voice_may_close())
         return;
     for (const sound* s : live) {
         if (!s->on_music && s->is_playing()) {
@@ -498,12 +496,14 @@ void sound::rest_output() {
     else if (now - quiet_since >= quiet_before_rest) {
         al_detach_voice(voice.get());
         voice.reset();
-        voice_resting = true;
     }
 }
 
+// Closed by rest_output: no voice, but the mixer it pulled from is known.
+bool sound::voice_resting() { return !voice && voice_top; }
+
 void sound::wake_output() {
     quiet_since = -1;
-    if (voice_resting && open_voice())
+    if (voice_resting() && open_voice())
         attach_top(voice_top);
 }

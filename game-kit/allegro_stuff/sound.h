@@ -88,8 +88,8 @@ class sound {
     static void release_shared();
     static std::vector<sound*> live; // every sound, for rest_output
     static double quiet_since;       // when rest_output first found nothing playing; < 0: not yet
-    static ALLEGRO_MIXER* voice_top; // the mixer the default voice pulls from
-    static bool voice_resting;       // the default voice is closed until the next play
+    static ALLEGRO_MIXER* voice_top; // the mixer the default voice pulls, or pulled, from
+    static bool voice_resting();     // the default voice is closed until the next play
     static bool attach_top(ALLEGRO_MIXER* m);
     static bool open_voice(); // the default voice, with the effects' queue
     static void wake_output();
