@@ -34,7 +34,12 @@ speech_audio_out::~speech_audio_out() {
         // Allegro destroyed them with its audio.
         voice_.release();
         mixer_.release();
+        return;
     }
+    // The audio thread reads the queue until the voice is gone, and members
+    // go in reverse order, the queue before the voice: so the voice goes here.
+    voice_.reset();
+    mixer_.reset();
 }
 
 bool speech_audio_out::usable() const { return al_is_audio_installed(); }

@@ -37,7 +37,7 @@ class speech_audio_out {
     struct voice_deleter {
         void operator()(ALLEGRO_VOICE* v) const;
     };
-    // Declared in this order so that the voice goes first and stops pulling.
+    // The destructor closes the voice first, so nothing pulls from the mixer.
     std::unique_ptr<ALLEGRO_MIXER, mixer_deleter> mixer_;
     std::unique_ptr<ALLEGRO_VOICE, voice_deleter> voice_;
 

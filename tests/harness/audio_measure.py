@@ -10,9 +10,15 @@ Figures (levels are linear, full scale 1.0):
   active_start, active_end, active_duration
                     first and last window whose louder channel is above the
                     threshold, and the time between them (0 when all silent)
+  gaps, gap_duration
+                    the runs of digital silence inside the active part (both
+                    channels exactly 0 for GAP_FRAMES or more: the server
+                    played nothing because the engine's output came late, or
+                    the sound was paused) and their total length
+  sounding_duration active_duration less gap_duration
   left, right       per channel over the active part, less `trim` at each end
-                    and less its silent windows: rms, peak, crossings (zero
-                    crossings), frequency (from the median period)
+                    and less its gaps: rms, peak, crossings (zero crossings),
+                    frequency (from the median period)
   windows           per window over the whole recording: {t, left, right} rms
 """
 import array
@@ -20,6 +26,9 @@ import math
 import sys
 
 RATE = 44100
+# No sound of ours is exactly 0 on both channels for this long: a quiet tone
+# crosses zero in a sample or two, and a panned one still sounds on one side.
+GAP_FRAMES = 32
 
 
 def parse(argv):
@@ -86,6 +95,24 @@ def sounding_frequency(samples, rms):
     return RATE / periods[len(periods) // 2]
 
 
+def silent_runs(left, right, lo, hi):
+    """(start, length) of each run of GAP_FRAMES or more frames in [lo, hi)
+    where both channels are exactly 0."""
+    runs = []
+    start = None
+    for i in range(lo, hi):
+        if left[i] == 0 and right[i] == 0:
+            if start is None:
+                start = i
+        elif start is not None:
+            if i - start >= GAP_FRAMES:
+                runs.append((start, i - start))
+            start = None
+    if start is not None and hi - start >= GAP_FRAMES:
+        runs.append((start, hi - start))
+    return runs
+
+
 def lua(value, indent=""):
     if isinstance(value, dict):
         inner = ", ".join("%s = %s" % (k, lua(v)) for k, v in value.items())
@@ -129,16 +156,24 @@ def main(argv):
         if hi <= lo:
             lo, hi = first, last
         # A starved audio thread makes the server play silence for a moment;
-        # such windows inside the active part are not part of the sound.
-        sounding = set(a // win for a in active)
-        keep = [i for i in range(lo, hi) if i // win in sounding]
+        # such gaps inside the active part are not part of the sound.
+        # The silence before the sound's start and after its end, in the
+        # first and last windows, is no gap.
+        gaps = [(a, n) for a, n in silent_runs(left, right, first, last) if a > first and a + n < last]
+        in_gap = bytearray(frames)
+        for start, length in gaps:
+            in_gap[start:start + length] = b"\x01" * length
+        keep = [i for i in range(lo, hi) if not in_gap[i]]
         result.update(active_start=first / RATE, active_end=last / RATE,
                       active_duration=(last - first) / RATE,
+                      gaps=len(gaps), gap_duration=sum(n for _, n in gaps) / RATE,
+                      sounding_duration=(last - first - sum(n for _, n in gaps)) / RATE,
                       left=channel_stats([left[i] for i in keep]),
                       right=channel_stats([right[i] for i in keep]))
     else:
         empty = channel_stats([])
-        result.update(active_start=0.0, active_end=0.0, active_duration=0.0, left=empty, right=empty)
+        result.update(active_start=0.0, active_end=0.0, active_duration=0.0, gaps=0, gap_duration=0.0, sounding_duration=0.0,
+                      left=empty, right=empty)
     result["windows"] = [{"t": t, "left": a, "right": b} for t, a, b in windows]
     print(lua(result))
     return 0

@@ -8,6 +8,7 @@
 --   local rec = audio.record()
 --   ... play something, wait for it ...
 --   local m = rec:stop()          -- m.left.rms, m.right.frequency, m.active_duration,
+--                                 -- m.sounding_duration (less the gaps: m.gaps, m.gap_duration),
 --                                 -- m.windows[i] = {t, left, right}
 --   audio.db(m.left.rms / ref)    -- a ratio in decibels
 
