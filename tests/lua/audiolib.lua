@@ -11,6 +11,7 @@
 --                                 -- m.sounding_duration (less the gaps: m.gaps, m.gap_duration),
 --                                 -- m.windows[i] = {t, left, right}
 --   audio.db(m.left.rms / ref)    -- a ratio in decibels
+--   local m = audio.listen(0.4)   -- the next 0.4 s of a sound that goes on
 
 local audio = {}
 
@@ -38,6 +39,26 @@ local function rest(seconds)
 end
 
 local counter = 0
+
+-- The loudest sample (full scale 1) of the last `seconds` of a recording.
+local function tail_peak(path, seconds)
+  local f = io.open(path, "rb")
+  if not f then return 0 end
+  local size = f:seek("end")
+  size = size - size % 4
+  local bytes = math.min(size, math.floor(seconds * 44100) * 4)
+  f:seek("set", size - bytes)
+  local data = f:read(bytes) or ""
+  f:close()
+  local peak = 0
+  for i = 1, #data - 1, 2 do
+    local lo, hi = data:byte(i, i + 1)
+    local v = hi * 256 + lo
+    if v >= 32768 then v = 65536 - v end
+    if v > peak then peak = v end
+  end
+  return peak / 32768
+end
 
 function audio.db(ratio) return 20 * math.log10(ratio) end
 
@@ -123,10 +144,18 @@ function recorder:kill()
   end
 end
 
--- Stops the recorder (after `tail` seconds more, default 0.1) and measures it.
+-- Stops the recorder and measures it. The server plays what the engine has
+-- mixed some time later (under Wine 0.3 s and more, while the engine already
+-- reports the sound over), so after `tail` seconds (default 0.1) recording
+-- goes on until the last 50 ms were quiet, for `settle` seconds at the most
+-- (default 1).
 function recorder:stop(opts)
   opts = opts or {}
   rest(opts.tail or 0.1)
+  for _ = 1, math.floor((opts.settle or 1) / 0.05) do
+    if tail_peak(self.path, 0.05) < 10 ^ (-50 / 20) then break end
+    rest(0.05)
+  end
   self:kill()
   return audio.measure(self.path, opts)
 end
@@ -141,11 +170,20 @@ function audio.awake()
   return awake
 end
 
--- Records while fn runs; returns the measurement and fn's results.
+-- Records while fn runs; returns the measurement and fn's results. opts as
+-- recorder:stop's and audio.measure's.
 function audio.capture(fn, opts)
   local rec = audio.record()
   local results = {fn()}
   return rec:stop(opts), unpack(results)
+end
+
+-- Records the next `seconds` of what plays now (a looping sound, say): no
+-- wait for quiet at the end, as the sound goes on.
+function audio.listen(seconds)
+  local rec = audio.record()
+  kiv.rest(seconds)
+  return rec:stop({settle = 0})
 end
 
 if os.getenv("KIV_SINK") then audio.awake() end

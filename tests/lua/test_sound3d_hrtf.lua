@@ -24,7 +24,7 @@ t.ok(s:set_coords(0, 1, 0) and s:play(), "playing ahead")
 -- Right over left in dB, once the reset's output has reached the sink.
 local function balance()
   kiv.rest(0.3)
-  local m = audio.capture(function() kiv.rest(0.4) end)
+  local m = audio.listen(0.4)
   return audio.db(m.right.rms / m.left.rms)
 end
 

@@ -16,7 +16,7 @@ end
 local function silent_now()
   kiv.rest(0.3)
   for _ = 1, 8 do
-    local m = audio.capture(function() kiv.rest(0.25) end)
+    local m = audio.listen(0.25)
     if m.left.peak < 0.001 and m.right.peak < 0.001 then return true end
   end
   return false

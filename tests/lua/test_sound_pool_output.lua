@@ -106,7 +106,7 @@ t.case("moving the listener and the sound moves what is heard", function()
   -- Changes reach the sink after the output's latency (longest on first use).
   local function now(name, pan, gain_db, pitch)
     kiv.rest(0.3)
-    check_heard(audio.capture(function() kiv.rest(0.35) end), name, pan, gain_db, pitch)
+    check_heard(audio.listen(0.35), name, pan, gain_db, pitch)
   end
   now("ahead", 0, -2, 100)
   pool:update_listener_2d(0, 0, 90)
@@ -130,7 +130,7 @@ t.case("start values of a stationary sound apply at once", function()
   kiv.rest(0.1)
   t.ok(pool:update_sound_start_values(slot, 20, -6, 50), "update")
   kiv.rest(0.3)
-  check_heard(audio.capture(function() kiv.rest(0.35) end), "stationary updated", 20, -6, 50)
+  check_heard(audio.listen(0.35), "stationary updated", 20, -6, 50)
   pool:destroy_all()
 end)
 
