@@ -68,11 +68,25 @@ bool walk(const std::string& text, bool interrupt) {
     return result;
 }
 
+// With nothing else to speak, the engine's own voice opens its output (some
+// 25 ms) now, so that the first line is not late for it.
+void open_builtin_if_alone() {
+    backend_set& b = all();
+    for (speech_backend* backend : walk_order(b)) {
+        if (backend->is_available())
+            return;
+    }
+    b.builtin->is_available();
+}
+
 } // namespace
 
 int screen_reader::classes = 0;
 
-screen_reader::screen_reader() { ++classes; }
+screen_reader::screen_reader() {
+    if (classes++ == 0)
+        open_builtin_if_alone();
+}
 
 screen_reader::~screen_reader() {
     if (--classes == 0)

@@ -1,12 +1,14 @@
 // screen_reader.h: speech for the player. speak_any walks the back-ends in a
 // fixed order and the first that accepts the text speaks it; when none does,
 // the engine's own voice speaks it. All state is class-wide and shared by
-// every reader, made on first use; the last reader tears it down.
+// every reader, made on first use; the last reader tears it down. The first
+// reader tests the back-ends, and when none can speak it opens the engine's
+// own voice at once.
 //
 // The speech daemon back-end (sd) talks to its daemon from one worker thread,
 // so these calls only queue for it; only the first test after a teardown
-// waits, a bounded time, for the first connection. The engine's own voice
-// renders text on the caller's thread (about a millisecond for a menu item).
+// (made by the first reader) waits, a bounded time, for the first connection.
+// The engine's own voice renders text on a thread of its own.
 // Readers are for one thread at a time.
 #pragma once
 

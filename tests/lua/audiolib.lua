@@ -178,6 +178,15 @@ function audio.capture(fn, opts)
   return rec:stop(opts), unpack(results)
 end
 
+-- How many output streams the engine has open at the sound server, by the
+-- name Allegro's PulseAudio voices give them.
+function audio.voices_at_server()
+  local out = sh("pactl list sink-inputs 2>/dev/null")
+  local n = 0
+  for _ in out:gmatch('media.name = "Allegro Voice"') do n = n + 1 end
+  return n
+end
+
 -- Records the next `seconds` of what plays now (a looping sound, say): no
 -- wait for quiet at the end, as the sound goes on.
 function audio.listen(seconds)

@@ -163,18 +163,9 @@ t.case("a paused sound is silent and resumes where it stopped", function()
   t.ok(m.active_duration > 0.9, "gap of the pause: " .. m.active_duration)
 end)
 
--- The engine's streams at the sound server, by the name Allegro's PulseAudio
--- voices give them. Under Windows the voices are DirectSound's, which stay
--- open and which Wine names otherwise: there only what is heard is checked.
+-- Under Windows the voices are DirectSound's, which stay open and which Wine
+-- names otherwise: there only what is heard is checked.
 local pulse_voices = package.config:sub(1, 1) == "/"
-local function voices_at_server()
-  local p = io.popen("pactl list sink-inputs 2>/dev/null")
-  local out = p:read("*a")
-  p:close()
-  local n = 0
-  for _ in out:gmatch('media.name = "Allegro Voice"') do n = n + 1 end
-  return n
-end
 
 t.case("with nothing playing the effects' voice closes; music plays on, and a paused sound resumes", function()
   local music = loaded("tone.wav", "music")
@@ -184,18 +175,18 @@ t.case("with nothing playing the effects' voice closes; music plays on, and a pa
   local m = audio.capture(function()
     t.ok(music:play(), "music")
     t.ok(s:play(), "play")
-    if pulse_voices then t.eq(voices_at_server(), 2, "music and effects each have a voice") end
+    if pulse_voices then t.eq(audio.voices_at_server(), 2, "music and effects each have a voice") end
     kiv.rest(0.2)
     t.ok(s:pause(), "pause")
     -- The engine's waits let the voice go after 5 s with nothing playing.
     if pulse_voices then
-      t.ok(t.wait_until(function() return voices_at_server() == 1 end, 10), "the effects' voice closed")
+      t.ok(t.wait_until(function() return audio.voices_at_server() == 1 end, 10), "the effects' voice closed")
     else
       kiv.rest(6)
     end
     t.ok(music.playing, "the music still plays")
     t.ok(s:play(), "resume")
-    if pulse_voices then t.eq(voices_at_server(), 2, "the effects' voice is back") end
+    if pulse_voices then t.eq(audio.voices_at_server(), 2, "the effects' voice is back") end
     t.ok(t.wait_until(function() return not s.playing end, 10), "the paused sound ends")
     music:stop()
   end, {tail = 0.2})

@@ -2,6 +2,7 @@
 -- every text and cancel in the order it received them.
 local t = require("testlib")
 local speech = require("speechlib")
+local audio = require("audiolib")
 
 local ffi = require("ffi")
 pcall(ffi.cdef, "int usleep(unsigned int usec);")
@@ -27,6 +28,7 @@ end
 local sr = kiv.screen_reader()
 
 t.case("the back-ends of other platforms are not running and speak nothing", function()
+  t.eq(audio.voices_at_server(), 0, "with the daemon there, the engine's own voice stays closed")
   speech.reset()
   for _, name in ipairs({ "jaws", "nvda", "sa", "dolphin", "wineyes", "sapi", "vo" }) do
     t.eq(sr[name .. "_is_available"](sr), false, name .. " available")

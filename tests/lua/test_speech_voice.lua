@@ -10,8 +10,8 @@ speech.mode("gone")
 local sr = kiv.screen_reader()
 
 t.case("with no daemon the engine's voice takes the text", function()
+  t.eq(audio.voices_at_server(), 1, "the first reader opened the engine's voice before any text")
   t.eq(sr:sd_is_available(), false, "sd available")
-  -- Opens the voice (and Allegro with it) without saying anything.
   t.eq(sr:speak_any(""), true, "blank text taken")
   t.eq(#speech.events(), 0, "nothing reached a daemon")
 end)
