@@ -26,8 +26,8 @@ const std::string music_mixer = "music";
 // buffer. Music: the voice wakes a few times a second, and a busy machine does
 // not starve it (the server holds at most the 64 KiB Allegro's PulseAudio
 // voice allows: about 190 ms of float stereo).
-constexpr int effects_queue_ms = 15;
-constexpr int effects_frames = 512;
+constexpr int effects_queue_ms = 12;
+constexpr int effects_frames = 384;
 constexpr int music_queue_ms = 500;
 constexpr int music_frames = 4096;
 // The default voice rests only after this long with nothing playing: the
