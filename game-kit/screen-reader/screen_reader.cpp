@@ -2,6 +2,7 @@
 // the teardown by the last reader.
 #include "screen_reader.h"
 
+#include "early_voice.h"
 #include "speech_backend.h"
 #include "speech_text.h"
 
@@ -68,15 +69,14 @@ bool walk(const std::string& text, bool interrupt) {
     return result;
 }
 
-// With nothing else to speak, the engine's own voice opens its output (some
+// With no daemon to speak, the engine's own voice opens its output (some
 // 25 ms) now, so that the first line is not late for it.
-void open_builtin_if_alone() {
+void open_builtin_if_no_daemon() {
+    if (!voice_opens_with_first_reader())
+        return;
     backend_set& b = all();
-    for (speech_backend* backend : walk_order(b)) {
-        if (backend->is_available())
-            return;
-    }
-    b.builtin->is_available();
+    if (!b.sd->is_available())
+        b.builtin->is_available();
 }
 
 } // namespace
@@ -85,7 +85,7 @@ int screen_reader::classes = 0;
 
 screen_reader::screen_reader() {
     if (classes++ == 0)
-        open_builtin_if_alone();
+        open_builtin_if_no_daemon();
 }
 
 screen_reader::~screen_reader() {

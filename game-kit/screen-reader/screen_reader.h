@@ -1,14 +1,14 @@
 // screen_reader.h: speech for the player. speak_any walks the back-ends in a
 // fixed order and the first that accepts the text speaks it; when none does,
 // the engine's own voice speaks it. All state is class-wide and shared by
-// every reader, made on first use; the last reader tears it down. The first
-// reader tests the back-ends, and when none can speak it opens the engine's
-// own voice at once.
+// every reader, made on first use; the last reader tears it down. Where the
+// daemon is the only other way to speak (early_voice.h), the first reader
+// tests it, and when it does not answer opens the engine's own voice at once.
 //
 // The speech daemon back-end (sd) talks to its daemon from one worker thread,
 // so these calls only queue for it; only the first test after a teardown
-// (made by the first reader) waits, a bounded time, for the first connection.
-// The engine's own voice renders text on a thread of its own.
+// (on Linux the first reader makes it) waits a bounded time for the first
+// connection. The engine's own voice renders text on a thread of its own.
 // Readers are for one thread at a time.
 #pragma once
 
