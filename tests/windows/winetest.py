@@ -30,7 +30,7 @@ SPEECH = os.path.join(ROOT, "game-kit", "screen-reader")
 SPEECH_SOURCES = [os.path.join(SPEECH, f) for f in (
     "screen_reader.cpp", "speech_text.cpp", "com_windows.cpp", "client_library_windows.cpp",
     "jaws_windows.cpp", "nvda_windows.cpp", "sa_windows.cpp", "dolphin_windows.cpp",
-    "wineyes_windows.cpp", "sapi_windows.cpp", "sd_windows.cpp",
+    "wineyes_windows.cpp", "sapi_windows.cpp", "sd_windows.cpp", "early_voice_windows.cpp",
     "speech_worker.cpp", "speech_worker_windows.cpp")]
 STATIC = ["-static", "-static-libgcc", "-static-libstdc++"]
 
