@@ -160,20 +160,21 @@ def main(argv):
         # The silence before the sound's start and after its end, in the
         # first and last windows, is no gap.
         gaps = [(a, n) for a, n in silent_runs(left, right, first, last) if a > first and a + n < last]
+        gap_frames = sum(n for _, n in gaps)
         in_gap = bytearray(frames)
         for start, length in gaps:
             in_gap[start:start + length] = b"\x01" * length
         keep = [i for i in range(lo, hi) if not in_gap[i]]
         result.update(active_start=first / RATE, active_end=last / RATE,
                       active_duration=(last - first) / RATE,
-                      gaps=len(gaps), gap_duration=sum(n for _, n in gaps) / RATE,
-                      sounding_duration=(last - first - sum(n for _, n in gaps)) / RATE,
+                      gaps=len(gaps), gap_duration=gap_frames / RATE,
+                      sounding_duration=(last - first - gap_frames) / RATE,
                       left=channel_stats([left[i] for i in keep]),
                       right=channel_stats([right[i] for i in keep]))
     else:
         empty = channel_stats([])
-        result.update(active_start=0.0, active_end=0.0, active_duration=0.0, gaps=0, gap_duration=0.0, sounding_duration=0.0,
-                      left=empty, right=empty)
+        result.update(active_start=0.0, active_end=0.0, active_duration=0.0, gaps=0, gap_duration=0.0,
+                      sounding_duration=0.0, left=empty, right=empty)
     result["windows"] = [{"t": t, "left": a, "right": b} for t, a, b in windows]
     print(lua(result))
     return 0
