@@ -5,8 +5,7 @@
 #pragma once
 
 // Whether an idle voice is worth closing: true where the sound server keeps
-// waking a process for a voice that plays nothing, and where a voice made
-// again plays its first sound whole.
+// waking a process for a voice that plays nothing.
 bool idle_voice_may_close();
 
 // Holds for the voices made while it lives, on the main thread. A queue

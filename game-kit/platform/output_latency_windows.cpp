@@ -1,6 +1,6 @@
 // output_latency_windows.cpp: Allegro's DirectSound voice has a queue of its
-// own size, which a voice cannot ask to change. Made again, it has been heard
-// (under Wine) to lose the first 50 ms of the next sound, so it stays open.
+// own size, which a voice cannot ask to change; nor does an idle one make
+// another voice wake more often, so closing it would spare nothing measured.
 #include "../output_latency.h"
 
 bool idle_voice_may_close() { return false; }
