@@ -11,8 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 #include <limits>
 
 namespace {
@@ -92,7 +90,7 @@ std::map<std::string, sound::sample_ptr> sound::samples;
 
 sound::sound()
     : looping(false), panval(0), gainval(0), pitchval(100), paused(false), active(false), paused_position(0),
-      own_matrix(false), top_pitch(100), on_music(false) {
+      own_matrix(false), mono(false), top_pitch(100), on_music(false) {
     forget_applied();
     live.push_back(this);
     if (!al_is_audio_installed() && ensure_allegro_system())
@@ -249,6 +247,7 @@ bool sound::load(std::string file, std::string mixer) {
     ALLEGRO_CHANNEL_CONF channels = al_get_sample_instance_channels(si.get());
     own_matrix = al_get_mixer_channels(m) == ALLEGRO_CHANNEL_CONF_2 &&
                  (channels == ALLEGRO_CHANNEL_CONF_1 || channels == ALLEGRO_CHANNEL_CONF_2);
+    mono = channels == ALLEGRO_CHANNEL_CONF_1;
     set_gain(0);
     active = true;
     return true;
@@ -290,7 +289,7 @@ bool sound::send_pan_gain(float allegro_pan, float linear_gain) {
     float left = std::sqrt((-pan_now + 1.0f) * 0.5f);
     float right = std::sqrt((pan_now + 1.0f) * 0.5f);
     float matrix[4];
-    if (al_get_sample_instance_channels(si.get()) == ALLEGRO_CHANNEL_CONF_1) {
+    if (mono) {
         const float centre = static_cast<float>(1.0 / std::sqrt(2.0));
         matrix[0] = centre * left;
         matrix[1] = centre * right;
@@ -457,23 +456,9 @@ double sound::pan(double doubleval) {
     return std::clamp(r, -1.0f, 1.0f);
 }
 
-// A pool turns every slot's distance into a gain and a pan on each update;
-// coordinates are whole units, so the same few hundred values come back
-// again and again. A memo of exact inputs returns what exp returned.
-double sound::dB2lin(double dB) {
-    struct entry {
-        double in = std::numeric_limits<double>::quiet_NaN(), out = 0;
-    };
-    static entry memo[4096];
-    std::uint64_t bits;
-    std::memcpy(&bits, &dB, sizeof bits);
-    entry& e = memo[(bits ^ (bits >> 29) ^ (bits >> 41)) & 4095];
-    if (e.in == dB)
-        return e.out;
-    e.in = dB;
-    e.out = std::exp(dB * DB_2_LOG);
-    return e.out;
-}
+// Every gain made here goes to Allegro as a float, so the float exp, half
+// the double one's work and paid twice a slot by a pool update, loses nothing.
+double sound::dB2lin(double dB) { return std::exp(static_cast<float>(dB * DB_2_LOG)); }
 
 void sound::log(std::string) {}
 

@@ -109,6 +109,7 @@ class sound {
     // A mono or stereo sample on a stereo mixer: pan and gain are written
     // straight into the instance's channel matrix, as Allegro would make it.
     bool own_matrix;
+    bool mono;        // the loaded sample has one channel
     double top_pitch; // in percent, for the loaded sample
     bool on_music;    // the instance is on "music", which has its own voice
 

@@ -32,35 +32,40 @@ double bearing(double xd, double yd) {
     return std::atan(xd / yd);
 }
 
-// sin and cos of r = bearing - heading. The angle-difference identity gives
-// them without atan and with one sin/cos of the heading per listener update
-// (a pool update positions every slot with the same heading); near a right
-// angle the direct formula through the bearing decides, as its rounding says which
-// side of the listener the sound is on: at exactly 270 degrees the cosine is
-// a hair below zero, so a sound straight to the left counts as behind and one
-// straight to the right does not.
-// rho: the distance in the plane when known (a level sound's d), else 0.
-void relative_bearing(double xd, double yd, double rho_known, double heading, double& sin_r, double& cos_r) {
+// Where the sound is heard, for r = bearing - heading: side = d sin r (what
+// the pan follows) and behind = cos r < 0. With the angle-difference identity
+// both come from products, with one sin/cos of the heading per listener update
+// (a pool update positions every slot with the same heading) and no division
+// for a sound level with the listener. Near a right angle the direct formula
+// through the bearing decides, as its rounding says which side of the listener
+// the sound is on: at exactly 270 degrees the cosine is a hair below zero, so
+// a sound straight to the left counts as behind and one straight to the right
+// does not.
+void relative_bearing(double xd, double yd, double d, bool level, double heading, double& side, bool& behind) {
     static double cached_heading = 0, sin_h = 0, cos_h = 1;
     if (heading != cached_heading) {
         sin_h = std::sin(heading * pi / 180);
         cos_h = std::cos(heading * pi / 180);
         cached_heading = heading;
     }
-    double sin_a = 0, cos_a = 1;
+    // rho sin r and rho cos r, rho being the distance in the plane; side is
+    // rho sin r times d / rho. Straight above or below, the bearing counts as 0.
     double rho2 = xd * xd + yd * yd;
+    double rho_sin = -sin_h, rho_cos = cos_h, rho = 1, scale = d;
     if (rho2 != 0) {
-        double rho = rho_known != 0 ? rho_known : std::sqrt(rho2);
-        sin_a = -xd / rho;
-        cos_a = -yd / rho;
+        rho_sin = yd * sin_h - xd * cos_h;
+        rho_cos = -(yd * cos_h + xd * sin_h);
+        rho = level ? d : std::sqrt(rho2);
+        scale = level ? 1 : d / rho;
     }
-    sin_r = sin_a * cos_h - cos_a * sin_h;
-    cos_r = cos_a * cos_h + sin_a * sin_h;
-    if (std::fabs(cos_r) < 1e-9 || !std::isfinite(cos_r)) {
-        double r = bearing(xd, yd) * 180 / pi - heading;
-        sin_r = std::sin(r * pi / 180);
-        cos_r = std::cos(r * pi / 180);
+    if (std::fabs(rho_cos) < 1e-9 * rho || !std::isfinite(rho_cos)) {
+        double r = (bearing(xd, yd) * 180 / pi - heading) * pi / 180;
+        side = std::sin(r) * d;
+        behind = std::cos(r) < 0;
+        return;
     }
+    side = scale == 1 ? rho_sin : rho_sin * scale;
+    behind = rho_cos < 0;
 }
 
 int clamp_to_int(long long v) {
@@ -173,13 +178,13 @@ void sound_pool_item::position(int listener_x, int listener_y, int listener_z, d
     double yd = static_cast<double>(listener_y) - sound_y;
     double zd = static_cast<double>(listener_z) - sound_z;
     double d = std::sqrt(xd * xd + yd * yd + zd * zd);
-    double sin_r, cos_r;
-    // Level with the listener, the plane's distance is d itself.
-    relative_bearing(xd, yd, zd == 0 ? d : 0, listener_angle, sin_r, cos_r);
-    double pan = start_pan + sin_r * d * pan_step;
+    double side;
+    bool behind;
+    relative_bearing(xd, yd, d, zd == 0, listener_angle, side, behind);
+    double pan = start_pan + side * pan_step;
     double volume = start_volume - d * volume_step;
     double pitch = start_pitch;
-    if (-cos_r > 0) {
+    if (behind) {
         volume -= behind_volume_decrease;
         pitch -= behind_pitch_decrease;
     }
