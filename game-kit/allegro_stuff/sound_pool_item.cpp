@@ -8,13 +8,14 @@
 namespace {
 constexpr double pi = 3.141592653589793;
 
-// The coordinate limited to the edges lo .. hi, lower edge first.
-long long nearest(long long coordinate, long long lo, long long hi) {
-    if (coordinate < lo)
-        return lo;
-    if (coordinate > hi)
-        return hi;
-    return coordinate;
+// The coordinate limited to the box's edges, centre - below .. centre + above
+// (lower edge first), then to int's range. Whole numbers this size are exact in double.
+double nearest(int coordinate, int centre, int below, int above) {
+    double lo = static_cast<double>(centre) - below;
+    double hi = static_cast<double>(centre) + above;
+    double c = coordinate;
+    double p = c < lo ? lo : (c > hi ? hi : c);
+    return p < INT_MIN ? INT_MIN : (p > INT_MAX ? INT_MAX : p);
 }
 
 // Bearing a of the sound from the listener, clockwise from +y, in radians, as
@@ -104,12 +105,9 @@ void sound_pool_item::reset() {
 }
 
 void sound_pool_item::nearest_point(int listener_x, int listener_y, int listener_z, int& px, int& py, int& pz) const {
-    px = clamp_to_int(
-        nearest(listener_x, static_cast<long long>(x) - left_range, static_cast<long long>(x) + right_range));
-    py = clamp_to_int(
-        nearest(listener_y, static_cast<long long>(y) - backward_range, static_cast<long long>(y) + forward_range));
-    pz =
-        clamp_to_int(nearest(listener_z, static_cast<long long>(z) - down_range, static_cast<long long>(z) + up_range));
+    px = static_cast<int>(nearest(listener_x, x, left_range, right_range));
+    py = static_cast<int>(nearest(listener_y, y, backward_range, forward_range));
+    pz = static_cast<int>(nearest(listener_z, z, down_range, up_range));
 }
 
 int sound_pool_item::get_total_distance(int listener_x, int listener_y, int listener_z) {
@@ -149,34 +147,34 @@ void sound_pool_item::update(int listener_x, int listener_y, int listener_z, dou
     update_listener_position(listener_x, listener_y, listener_z, listener_angle);
 }
 
+// The hot path of a pool update: straight from the listener to the box's
+// nearest point, as differences.
 void sound_pool_item::update_listener_position(int listener_x, int listener_y, int listener_z, double listener_angle) {
     if (!s || !s->get_active() || stationary)
         return;
-    int px, py, pz;
-    nearest_point(listener_x, listener_y, listener_z, px, py, pz);
+    double xd = listener_x - nearest(listener_x, x, left_range, right_range);
+    double yd = listener_y - nearest(listener_y, y, backward_range, forward_range);
     if (is_3d)
-        position_sound_3d(listener_x, listener_y, listener_z, listener_angle, px, py, pz);
+        place(xd, yd, listener_z - nearest(listener_z, z, down_range, up_range), listener_angle, above_pitch);
     else
-        position_sound_2d(listener_x, listener_y, listener_angle, px, py);
+        place(xd, yd, 0, listener_angle, 0);
 }
 
 void sound_pool_item::position_sound_2d(int listener_x, int listener_y, double listener_angle, int sound_x,
                                         int sound_y) {
-    position(listener_x, listener_y, 0, listener_angle, sound_x, sound_y, 0, 0);
+    place(static_cast<double>(listener_x) - sound_x, static_cast<double>(listener_y) - sound_y, 0, listener_angle, 0);
 }
 
 void sound_pool_item::position_sound_3d(int listener_x, int listener_y, int listener_z, double listener_angle,
                                         int sound_x, int sound_y, int sound_z) {
-    position(listener_x, listener_y, listener_z, listener_angle, sound_x, sound_y, sound_z, above_pitch);
+    place(static_cast<double>(listener_x) - sound_x, static_cast<double>(listener_y) - sound_y,
+          static_cast<double>(listener_z) - sound_z, listener_angle, above_pitch);
 }
 
-void sound_pool_item::position(int listener_x, int listener_y, int listener_z, double listener_angle, int sound_x,
-                               int sound_y, int sound_z, float above) {
+// xd, yd, zd: listener minus sound.
+void sound_pool_item::place(double xd, double yd, double zd, double listener_angle, float above) {
     if (!s)
         return;
-    double xd = static_cast<double>(listener_x) - sound_x;
-    double yd = static_cast<double>(listener_y) - sound_y;
-    double zd = static_cast<double>(listener_z) - sound_z;
     double d = std::sqrt(xd * xd + yd * yd + zd * zd);
     double side;
     bool behind;

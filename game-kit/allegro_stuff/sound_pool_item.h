@@ -38,8 +38,7 @@ class sound_pool_item {
 
   private:
     void nearest_point(int listener_x, int listener_y, int listener_z, int& px, int& py, int& pz) const;
-    void position(int listener_x, int listener_y, int listener_z, double listener_angle, int sound_x, int sound_y,
-                  int sound_z, float above);
+    void place(double xd, double yd, double zd, double listener_angle, float above);
 };
 
 // Whole game units: toward zero, with values beyond int's range held at its ends.
