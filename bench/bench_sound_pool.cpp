@@ -1,9 +1,7 @@
 // bench_sound_pool: the pool's frame update, update_listener_2d on 1,000
 // live looping slots after a listener move (goal: <= 100 us, 0.1 us a slot),
-// again with the slots paused, so that Allegro's mixer thread, which mixes
-// the 1,000 sounds on another core meanwhile, is idle, and with the listener
-// standing still; and play_2d of a cached file with 100 slots. Needs an audio
-// server (run it under tests/harness/kivtest.py run).
+// and with the listener standing still; and play_2d of a cached file with
+// 100 slots. Needs an audio server (run it under tests/harness/kivtest.py run).
 #include "game-kit/allegro_stuff/sound_pool.h"
 
 #include <allegro5/allegro.h>
@@ -76,10 +74,6 @@ int main() {
         std::printf("update_listener_2d after a move, %d live looping slots: %.1f us median, %.3f us a slot "
                     "(goal <= 100 us)\n",
                     frame_slots, moved * 1e6, moved * 1e6 / frame_slots);
-        pool.pause_all();
-        double paused = time_pool_update(pool);
-        pool.resume_all();
-        std::printf("the same with the slots paused (the mixer idle): %.1f us median\n", paused * 1e6);
         std::printf("update_listener_2d, listener standing still, %d slots:   %.1f us\n", frame_slots,
                     time_pool_update_still(pool) * 1e6);
         pool.destroy_all();
