@@ -350,9 +350,12 @@ bool sound::set_pan_and_gain(double pan_value, double gain) {
     }
     double pan_limited = std::clamp(pan_value, -100.0, 100.0);
     double gain_limited = std::clamp(gain, -100.0, 0.0);
-    float p = pan_limited == panval && !std::isnan(applied_pan) ? applied_pan : static_cast<float>(pan(pan_limited));
-    float g =
-        gain_limited == gainval && !std::isnan(applied_gain) ? applied_gain : static_cast<float>(dB2lin(gain_limited));
+    bool pan_known = pan_limited == panval && !std::isnan(applied_pan);
+    bool gain_known = gain_limited == gainval && !std::isnan(applied_gain);
+    if (pan_known && gain_known)
+        return true; // the instance has both already
+    float p = pan_known ? applied_pan : static_cast<float>(pan(pan_limited));
+    float g = gain_known ? applied_gain : static_cast<float>(dB2lin(gain_limited));
     if (!send_pan_gain(p, g))
         return false;
     panval = pan_limited;
@@ -439,8 +442,6 @@ bool sound::pause() {
 bool sound::is_playing() const { return si && al_get_sample_instance_playing(si.get()); }
 
 bool sound::get_paused() const { return paused; }
-
-bool sound::get_active() const { return active; }
 
 void sound::preload(std::vector<std::string> sounds) {
     for (const auto& name : sounds)

@@ -44,7 +44,7 @@ class sound {
     bool pause();
     bool is_playing() const;
     bool get_paused() const;
-    bool get_active() const;
+    bool get_active() const { return active; }
 
     void preload(std::vector<std::string> sounds);
 
