@@ -34,6 +34,19 @@ constexpr int music_frames = 4096;
 // about 25 ms.
 constexpr double quiet_before_rest = 5.0;
 
+// 10^(dB/20). Every gain goes to Allegro as a float, so the float exp, half
+// the double one's work and paid twice a slot by a pool update, loses nothing.
+inline float dB_to_gain(double dB) { return std::exp(static_cast<float>(dB * DB_2_LOG)); }
+
+// Allegro's pan for a pan in percent: the far side loses |percent| dB.
+inline float percent_to_pan(double percent) {
+    float p = std::clamp(static_cast<float>(percent), -100.0f, 100.0f);
+    float r = 1.0f - dB_to_gain(-std::fabs(p));
+    if (percent < 0)
+        r = -r;
+    return std::clamp(r, -1.0f, 1.0f);
+}
+
 ALLEGRO_MIXER* create_mixer() {
     return al_create_mixer(frequency, ALLEGRO_AUDIO_DEPTH_FLOAT32, ALLEGRO_CHANNEL_CONF_2);
 }
@@ -286,6 +299,14 @@ bool sound::send_pan_gain(float allegro_pan, float linear_gain) {
     }
     float pan_now = std::isnan(allegro_pan) ? 0.0f : allegro_pan;
     float gain_now = std::isnan(linear_gain) ? 1.0f : linear_gain;
+    if (!hand_matrix(pan_now, gain_now))
+        return false;
+    applied_pan = allegro_pan;
+    applied_gain = linear_gain;
+    return true;
+}
+
+bool sound::hand_matrix(float pan_now, float gain_now) {
     float left = std::sqrt((-pan_now + 1.0f) * 0.5f);
     float right = std::sqrt((pan_now + 1.0f) * 0.5f);
     float matrix[4];
@@ -307,11 +328,7 @@ bool sound::send_pan_gain(float allegro_pan, float linear_gain) {
             matrix[3] *= gain_now;
         }
     }
-    if (!al_set_sample_instance_channel_matrix(si.get(), matrix))
-        return false;
-    applied_pan = allegro_pan;
-    applied_gain = linear_gain;
-    return true;
+    return al_set_sample_instance_channel_matrix(si.get(), matrix);
 }
 
 // NaN would reach the mixer's sums and spoil every sound on the output.
@@ -321,7 +338,7 @@ bool sound::set_pan(double pan_value) {
     double limited = std::clamp(pan_value, -100.0, 100.0);
     if (limited == panval && !std::isnan(applied_pan))
         return true; // the instance has it already
-    if (!send_pan_gain(static_cast<float>(pan(limited)), applied_gain))
+    if (!send_pan_gain(percent_to_pan(limited), applied_gain))
         return false;
     panval = limited;
     return true;
@@ -337,7 +354,7 @@ bool sound::set_gain(double gain) {
     double limited = std::clamp(gain, -100.0, 0.0);
     if (limited == gainval && !std::isnan(applied_gain))
         return true;
-    if (!send_pan_gain(applied_pan, static_cast<float>(dB2lin(limited))))
+    if (!send_pan_gain(applied_pan, dB_to_gain(limited)))
         return false;
     gainval = limited;
     return true;
@@ -354,10 +371,20 @@ bool sound::set_pan_and_gain(double pan_value, double gain) {
     bool gain_known = gain_limited == gainval && !std::isnan(applied_gain);
     if (pan_known && gain_known)
         return true; // the instance has both already
-    float p = pan_known ? applied_pan : static_cast<float>(pan(pan_limited));
-    float g = gain_known ? applied_gain : static_cast<float>(dB2lin(gain_limited));
-    if (!send_pan_gain(p, g))
+    float p = pan_known ? applied_pan : percent_to_pan(pan_limited);
+    float g = gain_known ? applied_gain : dB_to_gain(gain_limited);
+    if (own_matrix) {
+        // Neither is NaN here: what the pool sends on every update goes
+        // straight to the matrix, unless the floats came out the same.
+        if (p != applied_pan || g != applied_gain) {
+            if (!hand_matrix(p, g))
+                return false;
+            applied_pan = p;
+            applied_gain = g;
+        }
+    } else if (!send_pan_gain(p, g)) {
         return false;
+    }
     panval = pan_limited;
     gainval = gain_limited;
     return true;
@@ -448,18 +475,9 @@ void sound::preload(std::vector<std::string> sounds) {
         load(name, default_mixer);
 }
 
-double sound::pan(double doubleval) {
-    float p = std::clamp(static_cast<float>(doubleval), -100.0f, 100.0f);
-    float g = static_cast<float>(dB2lin(-std::fabs(p)));
-    float r = 1.0f - g;
-    if (doubleval < 0)
-        r = -r;
-    return std::clamp(r, -1.0f, 1.0f);
-}
+double sound::pan(double doubleval) { return percent_to_pan(doubleval); }
 
-// Every gain made here goes to Allegro as a float, so the float exp, half
-// the double one's work and paid twice a slot by a pool update, loses nothing.
-double sound::dB2lin(double dB) { return std::exp(static_cast<float>(dB * DB_2_LOG)); }
+double sound::dB2lin(double dB) { return dB_to_gain(dB); }
 
 void sound::log(std::string) {}
 
