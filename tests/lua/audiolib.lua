@@ -12,6 +12,7 @@
 --                                 -- m.windows[i] = {t, left, right}
 --   audio.db(m.left.rms / ref)    -- a ratio in decibels
 --   local m = audio.listen(0.4)   -- the next 0.4 s of a sound that goes on
+--   audio.time_above(m, 0.01)     -- seconds of windows louder than 0.01 rms
 
 local audio = {}
 
@@ -108,6 +109,20 @@ function audio.measure(path, opts)
   local out = sh("python3 " .. q(helper) .. " " .. q(path) .. args)
   local chunk = assert(load("return " .. out), "bad measurement: " .. out)
   return chunk()
+end
+
+-- The seconds a measurement's windows spend above `floor` (rms, 0.01 when
+-- nil) on `channel` ("left" or "right"), or on the louder one when nil.
+function audio.time_above(m, floor, channel)
+  floor = floor or 0.01
+  local w = m.windows
+  local step = #w > 1 and w[2].t - w[1].t or 0.01
+  local total = 0
+  for _, window in ipairs(w) do
+    local level = channel and window[channel] or math.max(window.left, window.right)
+    if level > floor then total = total + step end
+  end
+  return total
 end
 
 local recorder = {}

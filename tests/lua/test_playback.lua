@@ -10,14 +10,6 @@ audio.tone("low.wav", {freq = 220, seconds = 0.6, amplitude = AMP})
 
 local function log_text() return t.read_file("errors.log") or "" end
 
-local function sounding_time(m, floor)
-  local total = 0
-  for _, w in ipairs(m.windows) do
-    if math.max(w.left, w.right) > (floor or 0.01) then total = total + 0.01 end
-  end
-  return total
-end
-
 t.case("play_sound plays the whole file in the background", function()
   local m = audio.capture(function()
     t.eq(kiv.play_sound("tone.wav"), true, "started")
@@ -136,7 +128,8 @@ t.case("kiv.fade goes from 0 to -50 dB over 2.5 s and stops", function()
   t.near(m.windows[math.floor(m.active_start * 100) + 3].left, CENTRE, CENTRE * 0.1, "starts at full level")
   -- The level falls evenly in dB: above -25 dB for about 25/45 of the time
   -- it stays above -45 dB, however long a busy machine makes the fade.
-  local above_25, above_45 = sounding_time(m, CENTRE * 10 ^ (-25 / 20)), sounding_time(m, CENTRE * 10 ^ (-45 / 20))
+  local above_25 = audio.time_above(m, CENTRE * 10 ^ (-25 / 20))
+  local above_45 = audio.time_above(m, CENTRE * 10 ^ (-45 / 20))
   t.ok(above_45 > 2, "audible for most of the 2.5 s: " .. above_45)
   t.near(above_25 / above_45, 25 / 45, 0.1, "halfway down at half time")
 end)

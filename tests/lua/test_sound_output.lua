@@ -155,11 +155,7 @@ t.case("a paused sound is silent and resumes where it stopped", function()
     t.wait_until(function() return not s.playing end, 10)
   end)
   -- Sounding time is the sound's own length; the pause shows as a gap.
-  local sounding = 0
-  for _, w in ipairs(m.windows) do
-    if math.max(w.left, w.right) > 0.01 then sounding = sounding + 0.01 end
-  end
-  t.near(sounding, 0.5, 0.05, "sounding time")
+  t.near(audio.time_above(m), 0.5, 0.05, "sounding time")
   t.ok(m.active_duration > 0.9, "gap of the pause: " .. m.active_duration)
 end)
 
@@ -190,9 +186,8 @@ t.case("with nothing playing the effects' voice closes; music plays on, and a pa
     t.ok(t.wait_until(function() return not s.playing end, 10), "the paused sound ends")
     music:stop()
   end, {tail = 0.2})
-  local right, left_gaps, first, last = 0, 0, nil, nil
+  local left_gaps, first, last = 0, nil, nil
   for _, w in ipairs(m.windows) do
-    if w.right > 0.01 then right = right + 0.01 end
     if w.left > 0.01 then
       first, last = first or w.t, w.t
     end
@@ -200,7 +195,7 @@ t.case("with nothing playing the effects' voice closes; music plays on, and a pa
   for _, w in ipairs(m.windows) do
     if first and w.t > first and w.t < last and w.left <= 0.01 then left_gaps = left_gaps + 1 end
   end
-  t.near(right, 0.5, 0.05, "the whole sound is heard, before and after the pause")
+  t.near(audio.time_above(m, 0.01, "right"), 0.5, 0.05, "the whole sound is heard, before and after the pause")
   t.ok(last - first > 5, "music through the rest: " .. (last - first) .. " s")
   t.ok(left_gaps <= 1, "no break in the music: " .. left_gaps .. " silent windows")
 end)
