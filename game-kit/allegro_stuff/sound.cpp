@@ -289,8 +289,9 @@ void sound::forget_applied() { applied_pan = applied_gain = applied_speed = std:
 // goes to both sides at 1/sqrt(2); the pan keeps the power: sqrt((1 -+ pan) / 2);
 // then the gain), and handed over in one call.
 // NaN for a value not sent since the load: the instance keeps Allegro's own
-// (centred, full gain) and the value stays unknown.
-bool sound::send_pan_gain(float allegro_pan, float linear_gain) {
+// (centred, full gain) and the value stays unknown. Inline: a pool update
+// comes through here for every slot.
+inline bool sound::send_pan_gain(float allegro_pan, float linear_gain) {
     if (allegro_pan == applied_pan && linear_gain == applied_gain)
         return true;
     if (!own_matrix) {
@@ -299,14 +300,6 @@ bool sound::send_pan_gain(float allegro_pan, float linear_gain) {
     }
     float pan_now = std::isnan(allegro_pan) ? 0.0f : allegro_pan;
     float gain_now = std::isnan(linear_gain) ? 1.0f : linear_gain;
-    if (!hand_matrix(pan_now, gain_now))
-        return false;
-    applied_pan = allegro_pan;
-    applied_gain = linear_gain;
-    return true;
-}
-
-bool sound::hand_matrix(float pan_now, float gain_now) {
     float left = std::sqrt((-pan_now + 1.0f) * 0.5f);
     float right = std::sqrt((pan_now + 1.0f) * 0.5f);
     float matrix[4];
@@ -328,7 +321,11 @@ bool sound::hand_matrix(float pan_now, float gain_now) {
             matrix[3] *= gain_now;
         }
     }
-    return al_set_sample_instance_channel_matrix(si.get(), matrix);
+    if (!al_set_sample_instance_channel_matrix(si.get(), matrix))
+        return false;
+    applied_pan = allegro_pan;
+    applied_gain = linear_gain;
+    return true;
 }
 
 // NaN would reach the mixer's sums and spoil every sound on the output.
@@ -373,18 +370,8 @@ bool sound::set_pan_and_gain(double pan_value, double gain) {
         return true; // the instance has both already
     float p = pan_known ? applied_pan : percent_to_pan(pan_limited);
     float g = gain_known ? applied_gain : dB_to_gain(gain_limited);
-    if (own_matrix) {
-        // Neither is NaN here: what the pool sends on every update goes
-        // straight to the matrix, unless the floats came out the same.
-        if (p != applied_pan || g != applied_gain) {
-            if (!hand_matrix(p, g))
-                return false;
-            applied_pan = p;
-            applied_gain = g;
-        }
-    } else if (!send_pan_gain(p, g)) {
+    if (!send_pan_gain(p, g))
         return false;
-    }
     panval = pan_limited;
     gainval = gain_limited;
     return true;

@@ -116,6 +116,5 @@ class sound {
     double highest_pitch() const;
     bool apply(float& applied, float value, bool (*setter)(ALLEGRO_SAMPLE_INSTANCE*, float));
     bool send_pan_gain(float allegro_pan, float linear_gain);
-    bool hand_matrix(float pan_now, float gain_now); // own_matrix: the matrix Allegro would make
     void forget_applied();
 };
