@@ -38,13 +38,15 @@ constexpr double quiet_before_rest = 5.0;
 // the double one's work and paid twice a slot by a pool update, loses nothing.
 inline float dB_to_gain(double dB) { return std::exp(static_cast<float>(dB * DB_2_LOG)); }
 
-// Allegro's pan for a pan in percent: the far side loses |percent| dB.
+// Allegro's pan for a pan in percent already within -100 .. 100: the far
+// side loses |percent| dB.
+inline float limited_percent_to_pan(float percent) {
+    float r = 1.0f - dB_to_gain(-std::fabs(percent));
+    return percent < 0 ? -r : r;
+}
+
 inline float percent_to_pan(double percent) {
-    float p = std::clamp(static_cast<float>(percent), -100.0f, 100.0f);
-    float r = 1.0f - dB_to_gain(-std::fabs(p));
-    if (percent < 0)
-        r = -r;
-    return std::clamp(r, -1.0f, 1.0f);
+    return limited_percent_to_pan(std::clamp(static_cast<float>(percent), -100.0f, 100.0f));
 }
 
 ALLEGRO_MIXER* create_mixer() {
@@ -335,7 +337,7 @@ bool sound::set_pan(double pan_value) {
     double limited = std::clamp(pan_value, -100.0, 100.0);
     if (limited == panval && !std::isnan(applied_pan))
         return true; // the instance has it already
-    if (!send_pan_gain(percent_to_pan(limited), applied_gain))
+    if (!send_pan_gain(limited_percent_to_pan(static_cast<float>(limited)), applied_gain))
         return false;
     panval = limited;
     return true;
@@ -368,7 +370,7 @@ bool sound::set_pan_and_gain(double pan_value, double gain) {
     bool gain_known = gain_limited == gainval && !std::isnan(applied_gain);
     if (pan_known && gain_known)
         return true; // the instance has both already
-    float p = pan_known ? applied_pan : percent_to_pan(pan_limited);
+    float p = pan_known ? applied_pan : limited_percent_to_pan(static_cast<float>(pan_limited));
     float g = gain_known ? applied_gain : dB_to_gain(gain_limited);
     if (!send_pan_gain(p, g))
         return false;
@@ -378,6 +380,11 @@ bool sound::set_pan_and_gain(double pan_value, double gain) {
 }
 
 void sound::set_gain_noreturn(double gain) { set_gain(gain); }
+
+bool sound::set_pan_gain_pitch(double pan_value, double gain, double pitch) {
+    bool placed = set_pan_and_gain(pan_value, gain);
+    return set_pitch(pitch) && placed;
+}
 
 double sound::get_pitch() const { return pitchval; }
 

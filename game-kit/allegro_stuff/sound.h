@@ -34,6 +34,8 @@ class sound {
     // set_pan then set_gain, handed to Allegro as one change.
     bool set_pan_and_gain(double pan_value, double gain);
     bool set_pitch(double pitch); // beyond the top, the top
+    // set_pan_and_gain, then set_pitch: a pool slot placed for its listener.
+    bool set_pan_gain_pitch(double pan_value, double gain, double pitch);
     void set_pitch_noreturn(double pitch);
     bool get_loop() const;
     bool set_loop(bool loop);

@@ -125,26 +125,33 @@ int sound_pool_item::get_total_distance(int listener_x, int listener_y, int list
 void sound_pool_item::update(int listener_x, int listener_y, int listener_z, double listener_angle, int max_distance) {
     if (!s)
         return;
-    if (max_distance > 0 && looping) {
-        int d = get_total_distance(listener_x, listener_y, listener_z);
-        bool sounding = s->is_playing() || s->get_paused();
-        if (d > max_distance && sounding) {
-            // Out of earshot a looping sound keeps no instance.
-            s = std::make_unique<sound>();
-            return;
-        }
-        if (d <= max_distance && !sounding) {
-            if (!s->load(filename, "default"))
-                return;
-            update_listener_position(listener_x, listener_y, listener_z, listener_angle);
-            if (paused)
-                return;
+    if (max_distance > 0 && looping &&
+        !follow_earshot(listener_x, listener_y, listener_z, listener_angle, max_distance))
+        return;
+    update_listener_position(listener_x, listener_y, listener_z, listener_angle);
+}
+
+// Apart from update, so that its every-frame path stays small.
+bool sound_pool_item::follow_earshot(int listener_x, int listener_y, int listener_z, double listener_angle,
+                                     int max_distance) {
+    int d = get_total_distance(listener_x, listener_y, listener_z);
+    bool sounding = s->is_playing() || s->get_paused();
+    if (d > max_distance && sounding) {
+        // Out of earshot a looping sound keeps no instance.
+        s = std::make_unique<sound>();
+        return false;
+    }
+    if (d <= max_distance && !sounding) {
+        if (!s->load(filename, "default"))
+            return false;
+        update_listener_position(listener_x, listener_y, listener_z, listener_angle);
+        if (!paused) {
             s->set_loop(true);
             s->play();
-            return;
         }
+        return false;
     }
-    update_listener_position(listener_x, listener_y, listener_z, listener_angle);
+    return true;
 }
 
 // The hot path of a pool update: straight from the listener to the box's
@@ -188,6 +195,5 @@ void sound_pool_item::place(double xd, double yd, double zd, double listener_ang
     }
     if (zd != 0)
         pitch -= above * std::sin(2 * std::atan(zd / d));
-    s->set_pan_and_gain(pan, volume);
-    s->set_pitch(pitch);
+    s->set_pan_gain_pitch(pan, volume, pitch);
 }

@@ -37,6 +37,9 @@ class sound_pool_item {
     bool is_2d, is_3d, paused, stationary, persistent;
 
   private:
+    // A looping sound's instance as the listener leaves or comes back within
+    // max_distance; false when nothing more is to be done this update.
+    bool follow_earshot(int listener_x, int listener_y, int listener_z, double listener_angle, int max_distance);
     void nearest_point(int listener_x, int listener_y, int listener_z, int& px, int& py, int& pz) const;
     void place(double xd, double yd, double zd, double listener_angle, float above);
 };
