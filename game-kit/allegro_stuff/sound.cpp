@@ -307,21 +307,13 @@ inline bool sound::send_pan_gain(float allegro_pan, float linear_gain) {
     float matrix[4];
     if (mono) {
         const float centre = static_cast<float>(1.0 / std::sqrt(2.0));
-        matrix[0] = centre * left;
-        matrix[1] = centre * right;
-        if (gain_now != 1.0f) {
-            matrix[0] *= gain_now;
-            matrix[1] *= gain_now;
-        }
+        matrix[0] = centre * left * gain_now;
+        matrix[1] = centre * right * gain_now;
     } else {
-        matrix[0] = left;
+        matrix[0] = left * gain_now;
         matrix[1] = 0.0f;
         matrix[2] = 0.0f;
-        matrix[3] = right;
-        if (gain_now != 1.0f) {
-            matrix[0] *= gain_now;
-            matrix[3] *= gain_now;
-        }
+        matrix[3] = right * gain_now;
     }
     if (!al_set_sample_instance_channel_matrix(si.get(), matrix))
         return false;
@@ -359,13 +351,9 @@ bool sound::set_gain(double gain) {
     return true;
 }
 
-bool sound::set_pan_and_gain(double pan_value, double gain) {
-    if (!si || std::isnan(pan_value) || std::isnan(gain)) {
-        bool panned = set_pan(pan_value);
-        return set_gain(gain) && panned;
-    }
-    double pan_limited = std::clamp(pan_value, -100.0, 100.0);
-    double gain_limited = std::clamp(gain, -100.0, 0.0);
+// The setters' work once their values are limited and not NaN; inline, as a
+// pool update comes through here for every slot.
+inline bool sound::send_limited_pan_gain(double pan_limited, double gain_limited) {
     bool pan_known = pan_limited == panval && !std::isnan(applied_pan);
     bool gain_known = gain_limited == gainval && !std::isnan(applied_gain);
     if (pan_known && gain_known)
@@ -379,11 +367,32 @@ bool sound::set_pan_and_gain(double pan_value, double gain) {
     return true;
 }
 
+inline bool sound::send_limited_pitch(double pitch_limited) {
+    if (pitch_limited == pitchval && !std::isnan(applied_speed))
+        return true;
+    if (!apply(applied_speed, static_cast<float>(pitch_limited / 100), al_set_sample_instance_speed))
+        return false;
+    pitchval = pitch_limited;
+    return true;
+}
+
+bool sound::set_pan_and_gain(double pan_value, double gain) {
+    if (!si || std::isnan(pan_value) || std::isnan(gain)) {
+        bool panned = set_pan(pan_value);
+        return set_gain(gain) && panned;
+    }
+    return send_limited_pan_gain(std::clamp(pan_value, -100.0, 100.0), std::clamp(gain, -100.0, 0.0));
+}
+
 void sound::set_gain_noreturn(double gain) { set_gain(gain); }
 
 bool sound::set_pan_gain_pitch(double pan_value, double gain, double pitch) {
-    bool placed = set_pan_and_gain(pan_value, gain);
-    return set_pitch(pitch) && placed;
+    if (!si || std::isnan(pan_value) || std::isnan(gain) || std::isnan(pitch)) {
+        bool placed = set_pan_and_gain(pan_value, gain);
+        return set_pitch(pitch) && placed;
+    }
+    bool placed = send_limited_pan_gain(std::clamp(pan_value, -100.0, 100.0), std::clamp(gain, -100.0, 0.0));
+    return send_limited_pitch(std::min(std::max(pitch, 1.0), top_pitch)) && placed;
 }
 
 double sound::get_pitch() const { return pitchval; }
@@ -391,13 +400,7 @@ double sound::get_pitch() const { return pitchval; }
 bool sound::set_pitch(double pitch) {
     if (!si || std::isnan(pitch))
         return false;
-    double limited = std::min(std::max(pitch, 1.0), top_pitch);
-    if (limited == pitchval && !std::isnan(applied_speed))
-        return true;
-    if (!apply(applied_speed, static_cast<float>(limited / 100), al_set_sample_instance_speed))
-        return false;
-    pitchval = limited;
-    return true;
+    return send_limited_pitch(std::min(std::max(pitch, 1.0), top_pitch));
 }
 
 void sound::set_pitch_noreturn(double pitch) { set_pitch(pitch); }

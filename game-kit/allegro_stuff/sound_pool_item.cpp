@@ -9,13 +9,19 @@ namespace {
 constexpr double pi = 3.141592653589793;
 
 // The coordinate limited to the box's edges, centre - below .. centre + above
-// (lower edge first), then to int's range. Whole numbers this size are exact in double.
-double nearest(int coordinate, int centre, int below, int above) {
-    double lo = static_cast<double>(centre) - below;
-    double hi = static_cast<double>(centre) + above;
-    double c = coordinate;
-    double p = c < lo ? lo : (c > hi ? hi : c);
+// (lower edge first), then to int's range.
+long long nearest(int coordinate, int centre, int below, int above) {
+    long long lo = static_cast<long long>(centre) - below;
+    long long hi = static_cast<long long>(centre) + above;
+    long long c = coordinate;
+    long long p = c < lo ? lo : (c > hi ? hi : c);
     return p < INT_MIN ? INT_MIN : (p > INT_MAX ? INT_MAX : p);
+}
+
+// From the listener's coordinate to the box's nearest point. Whole numbers
+// this size are exact in double.
+double offset(int coordinate, int centre, int below, int above) {
+    return static_cast<double>(coordinate - nearest(coordinate, centre, below, above));
 }
 
 // Bearing a of the sound from the listener, clockwise from +y, in radians, as
@@ -59,7 +65,7 @@ void relative_bearing(double xd, double yd, double d, bool level, double heading
         rho = level ? d : std::sqrt(rho2);
         scale = level ? 1 : d / rho;
     }
-    if (std::fabs(rho_cos) < 1e-9 * rho || !std::isfinite(rho_cos)) {
+    if (!(std::fabs(rho_cos) >= 1e-9 * rho) || std::isinf(rho_cos)) {
         double r = (bearing(xd, yd) * 180 / pi - heading) * pi / 180;
         side = std::sin(r) * d;
         behind = std::cos(r) < 0;
@@ -159,10 +165,10 @@ bool sound_pool_item::follow_earshot(int listener_x, int listener_y, int listene
 void sound_pool_item::update_listener_position(int listener_x, int listener_y, int listener_z, double listener_angle) {
     if (!s || !s->get_active() || stationary)
         return;
-    double xd = listener_x - nearest(listener_x, x, left_range, right_range);
-    double yd = listener_y - nearest(listener_y, y, backward_range, forward_range);
+    double xd = offset(listener_x, x, left_range, right_range);
+    double yd = offset(listener_y, y, backward_range, forward_range);
     if (is_3d)
-        place(xd, yd, listener_z - nearest(listener_z, z, down_range, up_range), listener_angle, above_pitch);
+        place(xd, yd, offset(listener_z, z, down_range, up_range), listener_angle, above_pitch);
     else
         place(xd, yd, 0, listener_angle, 0);
 }
