@@ -14,6 +14,11 @@ int checked_slot_count(int n) {
         throw std::length_error("a sound pool holds at most 100000 sounds");
     return n > 0 ? n : default_slots;
 }
+
+// A one-shot sound that has finished (a paused one is kept): its slot is free.
+bool finished(const sound_pool_item& item) {
+    return !item.persistent && !item.looping && item.s && item.s->get_active() && !item.s->is_playing() && !item.paused;
+}
 } // namespace
 
 sound_pool::sound_pool() : sound_pool(default_slots) {}
@@ -29,11 +34,9 @@ bool sound_pool::verify_slot(int slot) {
     return slot >= 0 && slot < numberofitems && items[static_cast<std::size_t>(slot)].s != nullptr;
 }
 
-// Frees the slots of one-shot sounds that have finished (a paused one is kept).
 void sound_pool::clean_unused() {
     for (auto& item : items) {
-        if (!item.persistent && !item.looping && item.s && item.s->get_active() && !item.s->is_playing() &&
-            !item.paused)
+        if (finished(item))
             item.reset();
     }
 }
@@ -299,13 +302,17 @@ void sound_pool::update_listener_3d(double listener_x, double listener_y, double
     last_listener_y = listener_y;
     last_listener_z = listener_z;
     last_listener_angle = listener_angle;
-    clean_unused();
     int lx = truncate_units(listener_x);
     int ly = truncate_units(listener_y);
     int lz = truncate_units(listener_z);
     int limit = truncate_units(max_distance);
-    for (auto& item : items)
-        item.update(lx, ly, lz, listener_angle, limit);
+    // One pass: finished one-shot slots are freed on the way.
+    for (auto& item : items) {
+        if (finished(item))
+            item.reset();
+        else
+            item.update(lx, ly, lz, listener_angle, limit);
+    }
 }
 
 bool sound_pool::update_sound_1d(int slot, double x) { return update_sound_3d(slot, x, 0, 0); }
