@@ -455,9 +455,13 @@ int main(int argc, char** argv) {
           "  (goal: median <= 20 ms)");
     std::vector<double> requests;
     for (std::size_t i = 0; i < menu_keys.size(); ++i) {
-        double at = speech.arrival_after(menu_texts[i], menu_keys[i]);
+        // The engine can read the key and speak before this process wakes to
+        // its own copy of the event, so the request is looked for from the
+        // press before (which spoke another item) and counts as 0 ms then.
+        double since = i > 0 && menu_keys[i - 1] > 0 ? menu_keys[i - 1] : menu_keys[i] - 0.1;
+        double at = speech.arrival_after(menu_texts[i], since);
         if (menu_keys[i] > 0 && at > 0)
-            requests.push_back((at - menu_keys[i]) * 1000);
+            requests.push_back(std::max(0.0, at - menu_keys[i]) * 1000);
         if (std::getenv("KIV_BENCH_DEBUG"))
             std::fprintf(stderr, "press %zu %s: request after %.1f ms\n", i, menu_texts[i].c_str(),
                          (at - menu_keys[i]) * 1000);
