@@ -351,9 +351,11 @@ bool sound::set_gain(double gain) {
     return true;
 }
 
-// The setters' work once their values are limited and not NaN; inline, as a
+// The setters' work for values that are not NaN, limited here; inline, as a
 // pool update comes through here for every slot.
-inline bool sound::send_limited_pan_gain(double pan_limited, double gain_limited) {
+inline bool sound::send_pan_gain_values(double pan_value, double gain) {
+    double pan_limited = std::clamp(pan_value, -100.0, 100.0);
+    double gain_limited = std::clamp(gain, -100.0, 0.0);
     bool pan_known = pan_limited == panval && !std::isnan(applied_pan);
     bool gain_known = gain_limited == gainval && !std::isnan(applied_gain);
     if (pan_known && gain_known)
@@ -367,7 +369,8 @@ inline bool sound::send_limited_pan_gain(double pan_limited, double gain_limited
     return true;
 }
 
-inline bool sound::send_limited_pitch(double pitch_limited) {
+inline bool sound::send_pitch_value(double pitch) {
+    double pitch_limited = std::min(std::max(pitch, 1.0), top_pitch);
     if (pitch_limited == pitchval && !std::isnan(applied_speed))
         return true;
     if (!apply(applied_speed, static_cast<float>(pitch_limited / 100), al_set_sample_instance_speed))
@@ -381,7 +384,7 @@ bool sound::set_pan_and_gain(double pan_value, double gain) {
         bool panned = set_pan(pan_value);
         return set_gain(gain) && panned;
     }
-    return send_limited_pan_gain(std::clamp(pan_value, -100.0, 100.0), std::clamp(gain, -100.0, 0.0));
+    return send_pan_gain_values(pan_value, gain);
 }
 
 void sound::set_gain_noreturn(double gain) { set_gain(gain); }
@@ -391,8 +394,8 @@ bool sound::set_pan_gain_pitch(double pan_value, double gain, double pitch) {
         bool placed = set_pan_and_gain(pan_value, gain);
         return set_pitch(pitch) && placed;
     }
-    bool placed = send_limited_pan_gain(std::clamp(pan_value, -100.0, 100.0), std::clamp(gain, -100.0, 0.0));
-    return send_limited_pitch(std::min(std::max(pitch, 1.0), top_pitch)) && placed;
+    bool placed = send_pan_gain_values(pan_value, gain);
+    return send_pitch_value(pitch) && placed;
 }
 
 double sound::get_pitch() const { return pitchval; }
@@ -400,7 +403,7 @@ double sound::get_pitch() const { return pitchval; }
 bool sound::set_pitch(double pitch) {
     if (!si || std::isnan(pitch))
         return false;
-    return send_limited_pitch(std::min(std::max(pitch, 1.0), top_pitch));
+    return send_pitch_value(pitch);
 }
 
 void sound::set_pitch_noreturn(double pitch) { set_pitch(pitch); }

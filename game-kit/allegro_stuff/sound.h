@@ -118,8 +118,8 @@ class sound {
     double highest_pitch() const;
     bool apply(float& applied, float value, bool (*setter)(ALLEGRO_SAMPLE_INSTANCE*, float));
     bool send_pan_gain(float allegro_pan, float linear_gain);
-    // The setters' work once the values are limited and not NaN.
-    bool send_limited_pan_gain(double pan_limited, double gain_limited);
-    bool send_limited_pitch(double pitch_limited);
+    // The setters' work for values that are not NaN; they are limited here.
+    bool send_pan_gain_values(double pan_value, double gain);
+    bool send_pitch_value(double pitch);
     void forget_applied();
 };

@@ -8,20 +8,27 @@
 namespace {
 constexpr double pi = 3.141592653589793;
 
+int clamp_to_int(long long v) {
+    if (v > INT_MAX)
+        return INT_MAX;
+    if (v < INT_MIN)
+        return INT_MIN;
+    return static_cast<int>(v);
+}
+
 // The coordinate limited to the box's edges, centre - below .. centre + above
 // (lower edge first), then to int's range.
-long long nearest(int coordinate, int centre, int below, int above) {
+int nearest(int coordinate, int centre, int below, int above) {
     long long lo = static_cast<long long>(centre) - below;
     long long hi = static_cast<long long>(centre) + above;
     long long c = coordinate;
-    long long p = c < lo ? lo : (c > hi ? hi : c);
-    return p < INT_MIN ? INT_MIN : (p > INT_MAX ? INT_MAX : p);
+    return clamp_to_int(c < lo ? lo : (c > hi ? hi : c));
 }
 
 // From the listener's coordinate to the box's nearest point. Whole numbers
 // this size are exact in double.
 double offset(int coordinate, int centre, int below, int above) {
-    return static_cast<double>(coordinate - nearest(coordinate, centre, below, above));
+    return static_cast<double>(static_cast<long long>(coordinate) - nearest(coordinate, centre, below, above));
 }
 
 // Bearing a of the sound from the listener, clockwise from +y, in radians, as
@@ -71,17 +78,10 @@ void relative_bearing(double xd, double yd, double d, bool level, double heading
         behind = std::cos(r) < 0;
         return;
     }
-    side = scale == 1 ? rho_sin : rho_sin * scale;
+    side = rho_sin * scale;
     behind = rho_cos < 0;
 }
 
-int clamp_to_int(long long v) {
-    if (v > INT_MAX)
-        return INT_MAX;
-    if (v < INT_MIN)
-        return INT_MIN;
-    return static_cast<int>(v);
-}
 } // namespace
 
 int truncate_units(double v) {
@@ -111,9 +111,9 @@ void sound_pool_item::reset() {
 }
 
 void sound_pool_item::nearest_point(int listener_x, int listener_y, int listener_z, int& px, int& py, int& pz) const {
-    px = static_cast<int>(nearest(listener_x, x, left_range, right_range));
-    py = static_cast<int>(nearest(listener_y, y, backward_range, forward_range));
-    pz = static_cast<int>(nearest(listener_z, z, down_range, up_range));
+    px = nearest(listener_x, x, left_range, right_range);
+    py = nearest(listener_y, y, backward_range, forward_range);
+    pz = nearest(listener_z, z, down_range, up_range);
 }
 
 int sound_pool_item::get_total_distance(int listener_x, int listener_y, int listener_z) {
