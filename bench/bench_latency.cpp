@@ -6,7 +6,10 @@
 //  1. key-down to the onset of the menu's move sound (goal: median <= 20 ms),
 //     and to the item's speech request reaching the speech daemon;
 //  2. processor of the whole engine and of each of its threads while the menu
-//     waits with its music, 10 s (goal: <= 0.5 % of one core);
+//     waits with its music, 10 s (goal: <= 0.5 % of one core); and the same
+//     from 8 s to 24 s after the menu's prompt when the logo before it was
+//     skipped at once (Space tapped from the start), with the engine's output
+//     streams at the sound server then (the effects' voice has rested: 1);
 //  3. key-down to the onset of a one-shot sound_pool play;
 //  4. key-down to the built-in voice's first audible sample (no daemon).
 // Key-down is when the key event reached the window (an X client of ours
@@ -25,7 +28,7 @@
 //                      through ~/.allegro5rc; only inside a test session,
 //                      whose home is its own.
 //   KIV_BENCH_PULSE_LATENCY_MSEC  PULSE_LATENCY_MSEC for the engine alone.
-//   KIV_BENCH_ONLY     menu, pool or voice: that part alone.
+//   KIV_BENCH_ONLY     menu, skip, pool or voice: that part alone.
 //   KIV_BENCH_SETTLE   seconds from the window to the first press (1.5), for
 //                      a game that plays its logo before its menu.
 // Run it under tests/harness/kivtest.py run (X, audio and speech servers).
@@ -42,6 +45,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <random>
@@ -76,6 +80,20 @@ elseif mode == "tone" then
   kiv.rest(tonumber(kiv.arg[5]))
 else
   local voice = mode == "voice"
+  if mode == "skip" then
+    -- As the game starts: a logo that Space, Enter or Escape ends.
+    local kb = kiv.keyboard()
+    local logo = kiv.sound()
+    logo:load("logo.wav", "")
+    logo:play()
+    while logo.playing do
+      if kb:key_pressed(kiv.keys.KEY_ENTER) or kb:key_pressed(kiv.keys.KEY_ESCAPE) or
+          kb:key_pressed(kiv.keys.KEY_SPACE) then
+        logo:stop()
+      end
+      kiv.rest(0.005)
+    end
+  end
   local texts = voice and {"one", "two", "three", "four", "five", "six"}
     or {"Single game play", "Linear play all games", "Survival mode", "Read instructions", "Credits", "exit"}
   local m = kiv.create_menu(texts, {})
@@ -141,7 +159,8 @@ std::string self_folder() {
 bool make_sounds() {
     return key_sender::run("sox -n -r 44100 -c 1 -b 16 move.wav synth 0.04 sine 4000 gain -6 2>/dev/null") &&
            key_sender::run("sox -n -r 44100 -c 1 -b 16 music.wav synth 1 sine 110 gain -10.5 2>/dev/null") &&
-           key_sender::run("sox -n -r 44100 -c 1 -b 16 tone.wav synth 1 sine 440 gain -10.5 2>/dev/null");
+           key_sender::run("sox -n -r 44100 -c 1 -b 16 tone.wav synth 1 sine 440 gain -10.5 2>/dev/null") &&
+           key_sender::run("sox -n -r 44100 -c 2 -b 16 logo.wav synth 5 sine 220 gain -12 2>/dev/null");
 }
 
 // The engine under test, in its own process.
@@ -223,7 +242,22 @@ std::map<int, std::pair<std::string, double>> thread_times(pid_t pid) {
     return times;
 }
 
-void idle_cpu(pid_t pid, double window) {
+// The engine's output streams at the sound server, by the name Allegro's
+// PulseAudio voices give them.
+int engine_streams() {
+    FILE* p = popen("pactl list sink-inputs 2>/dev/null", "r");
+    if (!p)
+        return -1;
+    int n = 0;
+    char line[512];
+    while (std::fgets(line, sizeof line, p))
+        if (std::strstr(line, "media.name = \"Allegro Voice\""))
+            ++n;
+    pclose(p);
+    return n;
+}
+
+void idle_cpu(pid_t pid, double window, const char* what) {
     auto before = thread_times(pid);
     std::this_thread::sleep_for(std::chrono::duration<double>(window));
     auto after = thread_times(pid);
@@ -239,9 +273,8 @@ void idle_cpu(pid_t pid, double window) {
         rows.emplace_back(used, "thread " + std::to_string(t.first) + " " + label);
     }
     std::sort(rows.rbegin(), rows.rend());
-    std::printf("processor while the menu waits with its music, %.0f s: whole process %.3f %% of one core "
-                "(goal <= 0.5 %%)\n",
-                window, total / window * 100);
+    std::printf("processor %s, %.0f s: whole process %.3f %% of one core (goal <= 0.5 %%)\n", what, window,
+                total / window * 100);
     for (const auto& r : rows)
         if (r.first / window * 100 >= 0.0005)
             std::printf("    %7.3f %%  %s\n", r.first / window * 100, r.second.c_str());
@@ -373,9 +406,42 @@ int main(int argc, char** argv) {
             // The effects' voice rests 5 s after the last sound; the menu then
             // waits as it does for a player who is thinking.
             std::this_thread::sleep_for(std::chrono::milliseconds(6000));
-            idle_cpu(menu_pid, 10.0);
+            idle_cpu(menu_pid, 10.0, "while the menu waits with its music");
             keys.press("Escape");
             menu.finish(10);
+        }
+        if (only.empty() || only == "skip") {
+            // The logo skipped at once: Space tapped from the engine's start
+            // until the menu's prompt arrives.
+            engine_run skip;
+            env["SPEECHD_ADDRESS"] = "unix_socket:" + speech_socket;
+            space_tapper tapper;
+            const std::string prompt = whole_game ? "Select an option from the menu by pressing enter." : "Main menu";
+            const double started = steady_seconds();
+            if (!tapper.start() || !skip.start(args("skip"), env, cwd)) {
+                std::puts("bench_latency: could not start the engine, or tap keys");
+                return 0;
+            }
+            double prompt_at = 0;
+            while (prompt_at <= 0 && steady_seconds() < started + 60) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                prompt_at = speech.arrival_after(prompt, started);
+            }
+            tapper.stop();
+            if (prompt_at <= 0) {
+                std::puts("bench_latency: the menu's prompt did not come after a quick skip");
+            } else {
+                std::this_thread::sleep_until(std::chrono::steady_clock::time_point(
+                    std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                        std::chrono::duration<double>(prompt_at + 8))));
+                idle_cpu(skip.pid, 16.0, "from 8 s to 24 s after the prompt, the logo skipped at once");
+                std::printf("    the engine's output streams at the sound server then: %d (goal: 1, the music's)\n",
+                            engine_streams());
+                key_sender keys;
+                if (keys.attach(title, 10))
+                    keys.press("Escape");
+            }
+            skip.finish(10);
         }
         if (!whole_game && (only.empty() || only == "pool")) {
             engine_run pool;
@@ -451,8 +517,9 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    print("key-down to the menu's move sound", summarize(onsets(rec, s, menu_keys, 0.05, true, 0.5)), menu_keys.size(),
-          "  (goal: median <= 20 ms)");
+    if (!menu_keys.empty())
+        print("key-down to the menu's move sound", summarize(onsets(rec, s, menu_keys, 0.05, true, 0.5)),
+              menu_keys.size(), "  (goal: median <= 20 ms)");
     std::vector<double> requests;
     for (std::size_t i = 0; i < menu_keys.size(); ++i) {
         // The engine can read the key and speak before this process wakes to

@@ -1,11 +1,15 @@
 #!/usr/bin/env python3
 """bench_startup: from the start of build/game until the main menu's prompt
-reaches the speech back-end, with the logo skipped at once and the house
-server on loopback, against bare_window, which installs the same Allegro parts
-and opens the same window. Run inside a test session (kivtest.py run).
-Goal: the game at most 100 ms over that floor (median). Then where the extra
-time goes, measured by a probe script in kiv-run."""
+reaches the speech back-end, with the logo skipped at once (Space tapped from
+the start) and the house server on loopback, against bare_window, which
+installs the same Allegro parts and opens the same window and times that
+itself. The game runs from a folder of its own that holds its sounds, as the
+staged game does. Run inside a test session (kivtest.py run).
+Goal: the game at most 100 ms over that floor (median). Then where the time
+goes, measured by a probe script in kiv-run that takes the start module's
+steps one by one."""
 
+import ctypes
 import json
 import os
 import statistics
@@ -22,25 +26,80 @@ RUNS = int(os.environ.get("KIV_BENCH_RUNS", "5"))
 SPEECH_LOG = os.environ["KIV_SPEECH_LOG"]
 PROMPT = "speak\tSelect an option from the menu by pressing enter.\n"
 HOUSE = [{"name": "hall", "sound": "sounds/hall.opus", "games": ["echo"]}]
+XK_SPACE = 0x20
 
 
 def ms(seconds):
     return seconds * 1000.0
 
 
-def bare_run():
-    # Under the same load as the game's run: the key presser tapping Space.
-    done = threading.Event()
-    presser = threading.Thread(target=press_space_until, args=(done,))
+class SpaceTapper:
+    """One sender for the whole bench: a thread of this process that taps
+    Space through XTest (held 20 ms, then 5 ms up) while it is on. Starting
+    xdotool for every tap would load the machine the bench measures. There is
+    no window manager: the keys go to the window under the pointer, which the
+    game's window covers (the screen's middle) as soon as it is mapped."""
+
+    def __init__(self):
+        x11 = ctypes.CDLL("libX11.so.6")
+        self.xtst = ctypes.CDLL("libXtst.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x11.XFlush.argtypes = [ctypes.c_void_p]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+        self.x11 = x11
+        self.display = x11.XOpenDisplay(None)
+        if not self.display:
+            raise RuntimeError("no X display")
+        self.keycode = x11.XKeysymToKeycode(self.display, XK_SPACE)
+        self.on = threading.Event()
+        self.quit = False
+        self.thread = threading.Thread(target=self._run, daemon=True)
+        self.thread.start()
+
+    def _key(self, down):
+        self.xtst.XTestFakeKeyEvent(self.display, self.keycode, 1 if down else 0, 0)
+        self.x11.XFlush(self.display)
+
+    def _run(self):
+        while not self.quit:
+            if not self.on.wait(0.1):
+                continue
+            self._key(True)
+            time.sleep(0.02)
+            self._key(False)
+            time.sleep(0.005)
+
+    def close(self):
+        self.on.clear()
+        self.quit = True
+        self.thread.join()
+        self.x11.XCloseDisplay(self.display)
+
+
+def game_folder():
+    """The game's own folder, as staged: its sounds and texts beside it (linked
+    from the build), so that its log and files stay in the session."""
+    folder = os.path.join(os.environ.get("KIV_TEST_DIR", "/tmp"), "startup-game")
+    os.makedirs(folder, exist_ok=True)
+    for name in ("sounds", "extras", "README", "credits.txt", "manual.txt"):
+        link = os.path.join(folder, name)
+        if os.path.exists(os.path.join(BUILD, name)) and not os.path.lexists(link):
+            os.symlink(os.path.join(BUILD, name), link)
+    return folder
+
+
+def bare_run(tapper):
+    # Under the same load as the game's run: Space tapped from the start.
+    tapper.on.set()
     start = time.monotonic()
-    p = subprocess.Popen([os.path.join(BUILD, "bench", "bare_window")], stdout=subprocess.PIPE)
-    presser.start()
-    line = p.stdout.readline()
-    ready = time.monotonic()
-    done.set()
-    presser.join()
+    p = subprocess.Popen([os.path.join(BUILD, "bench", "bare_window"), "%.6f" % start], stdout=subprocess.PIPE)
+    line = p.stdout.readline().split()
     p.wait()
-    return ms(ready - start) if line.strip() == b"ready" else None
+    tapper.on.clear()
+    return float(line[1]) if len(line) == 2 and line[0] == b"ready" else None
 
 
 def spoken(text):
@@ -48,23 +107,12 @@ def spoken(text):
         return text in f.read()
 
 
-def press_space_until(done):
-    """Taps Space, held briefly, until done is set. There is no window manager:
-    the keys go to the window under the pointer, which the game's window covers
-    (the screen's middle) as soon as it is mapped. Looking the window up with
-    xdotool first would add its own ~100 ms."""
-    while not done.is_set():
-        subprocess.run(["xdotool", "keydown", "space", "sleep", "0.02", "keyup", "space"], capture_output=True)
-
-
-def game_run(url):
+def game_run(tapper, url, folder):
     open(SPEECH_LOG, "w").close()
-    done = threading.Event()
-    presser = threading.Thread(target=press_space_until, args=(done,))
+    tapper.on.set()
     start = time.monotonic()
-    p = subprocess.Popen([os.path.join(BUILD, "game"), "--house-url=" + url], stdout=subprocess.DEVNULL,
-                         stderr=subprocess.DEVNULL)
-    presser.start()
+    p = subprocess.Popen([os.path.join(BUILD, "game"), "--house-url=" + url], cwd=folder,
+                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     deadline = start + 60
     prompt_at = None
     while time.monotonic() < deadline and p.poll() is None:
@@ -72,13 +120,13 @@ def game_run(url):
             prompt_at = time.monotonic()
             break
         time.sleep(0.001)
-    done.set()
-    presser.join()
+    tapper.on.clear()
     p.terminate()
     p.wait()
     return ms(prompt_at - start) if prompt_at else None
 
 
+# The start module's steps up to the prompt, in its order, each timed.
 PROBE = r"""
 local ffi = require("ffi")
 ffi.cdef("struct kiv_timespec { long s, ns; }; int clock_gettime(int, struct kiv_timespec*);")
@@ -92,9 +140,15 @@ kiv.game_window("probe", true) mark("window")
 respath = kiv.get_resources_path()
 lfs = require("lfs") json = require("dkjson") http = require("socket.http") mark("libraries")
 http.request(url) mark("house request alone")
-require("globals") mark("globals with its house request")
+require("globals") mark("globals: house, menu sounds")
 require("game_menu") mark("game_menu")
 sr = kiv.screen_reader() kb = kiv.keyboard() logo_timer = kiv.timer(1) mark("reader, keyboard, timer")
+local logo = kiv.sound() logo:load("sounds/vkt_logo.opus") logo:play() mark("logo: load and play")
+logo:stop() logo = nil mark("logo: stop")
+local m = drawn_menu({ "Single game play", "Linear play all games", "Survival mode", "Read instructions",
+  "Credits", "exit" }) mark("main menu with its font")
+local music = kiv.sound() music:load("sounds/menu_music.opus", "music") mark("music: load")
+music:play() mark("music: play")
 local log = os.getenv("KIV_SPEECH_LOG")
 io.open(log, "w"):close()
 sr:speak_any("probe speech")
@@ -102,14 +156,17 @@ while not io.open(log):read("*a"):find("probe speech", 1, true) do kiv.rest(0.00
 mark("first speech to the back-end")
 print(require("dkjson").encode(t))
 """
+STEPS = ["engine start to the first script line", "window", "libraries", "globals: house, menu sounds",
+         "game_menu", "reader, keyboard, timer", "logo: load and play", "logo: stop", "main menu with its font",
+         "music: load", "music: play", "first speech to the back-end"]
 
 
-def probe(url):
+def probe(url, folder):
     script = os.path.join(os.environ.get("KIV_TEST_DIR", "/tmp"), "startup_probe.lua")
     with open(script, "w") as f:
         f.write(PROBE)
     start = time.monotonic()
-    out = subprocess.run([os.path.join(BUILD, "kiv-run"), script, "--house-url=" + url],
+    out = subprocess.run([os.path.join(BUILD, "kiv-run"), script, "--house-url=" + url], cwd=folder,
                          capture_output=True, text=True, timeout=60).stdout
     lines = out.strip().splitlines()
     parts = {"engine start to the first script line": ms(float(lines[0]) - start)}
@@ -118,34 +175,35 @@ def probe(url):
 
 
 def main():
-    with HouseServer() as server:
-        server.body = json.dumps(HOUSE).encode()
-        bare, game = [], []
-        for _ in range(RUNS):
-            b = bare_run()
-            g = game_run(server.url)
-            if b is None or g is None:
-                print("bench_startup: a run failed (bare %r, game %r)" % (b, g))
-                return 1
-            bare.append(b)
-            game.append(g)
-        parts = [probe(server.url) for _ in range(RUNS)]
+    folder = game_folder()
+    tapper = SpaceTapper()
+    try:
+        with HouseServer() as server:
+            server.body = json.dumps(HOUSE).encode()
+            bare, game = [], []
+            for _ in range(RUNS):
+                b = bare_run(tapper)
+                g = game_run(tapper, server.url, folder)
+                if b is None or g is None:
+                    print("bench_startup: a run failed (bare %r, game %r)" % (b, g))
+                    return 1
+                bare.append(b)
+                game.append(g)
+            parts = [probe(server.url, folder) for _ in range(RUNS)]
+    finally:
+        tapper.close()
 
     def med(v):
         return statistics.median(v)
 
-    print("%-44s median %7.1f ms  (min %.1f, max %.1f; %d runs)" % ("bare Allegro window", med(bare), min(bare),
-                                                                   max(bare), RUNS))
+    print("%-44s median %7.1f ms  (min %.1f, max %.1f; %d runs)" % ("bare Allegro window, by its own clock",
+                                                                   med(bare), min(bare), max(bare), RUNS))
     print("%-44s median %7.1f ms  (min %.1f, max %.1f)" % ("game: start to the main menu's prompt", med(game),
                                                          min(game), max(game)))
     print("%-44s median %7.1f ms   goal <= 100 ms" % ("game over the floor", med(game) - med(bare)))
-    print("where the time goes (kiv-run probe, median of %d):" % RUNS)
-    steps = ["engine start to the first script line", "window", "libraries", "globals with its house request",
-             "game_menu", "reader, keyboard, timer", "first speech to the back-end"]
-    for name in steps[:3] + ["house request alone"] + steps[3:]:
+    print("where the time goes (kiv-run probe of the start module's steps, median of %d):" % RUNS)
+    for name in STEPS[:3] + ["house request alone"] + STEPS[3:]:
         print("  %-42s %7.1f ms" % (name, med([p[name] for p in parts])))
-    accounted = sum(med([p[name] for p in parts]) for name in steps)
-    print("  %-42s %7.1f ms" % ("the rest: the logo skip (a Space tap every ~25 ms), the menu", med(game) - accounted))
     return 0
 
 

@@ -7,12 +7,16 @@
 #include "sink_recorder.h"
 
 #include <X11/Xlib.h>
+#include <dlfcn.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 extern char** environ;
 
@@ -80,5 +84,63 @@ class key_sender {
             pollfd fd{ConnectionNumber(display_), POLLIN, 0};
             poll(&fd, 1, static_cast<int>(left * 1000) + 1);
         }
+    }
+};
+
+// Taps Space (held 20 ms, then 5 ms up) from its start until stop(), as a
+// player who skips a logo does from the moment the game starts: before the
+// window is there, and on. One thread of this process through XTest, not an
+// xdotool for every tap. There is no window manager: the keys go to the window
+// under the pointer, which the engine's window covers once it is mapped.
+class space_tapper {
+  public:
+    bool start() {
+        // libXtst without its development files: the one call, looked up.
+        xtst_ = dlopen("libXtst.so.6", RTLD_NOW);
+        if (!xtst_)
+            return false;
+        fake_key_ = reinterpret_cast<fake_key_fn>(dlsym(xtst_, "XTestFakeKeyEvent"));
+        display_ = XOpenDisplay(nullptr);
+        if (!fake_key_ || !display_)
+            return false;
+        keycode_ = XKeysymToKeycode(display_, XStringToKeysym("space"));
+        on_ = true;
+        thread_ = std::thread([this] {
+            while (on_) {
+                key(true);
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                key(false);
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+        return true;
+    }
+
+    void stop() {
+        on_ = false;
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+    ~space_tapper() {
+        stop();
+        if (display_)
+            XCloseDisplay(display_);
+        if (xtst_)
+            dlclose(xtst_);
+    }
+
+  private:
+    using fake_key_fn = int (*)(Display*, unsigned int, int, unsigned long);
+    void* xtst_ = nullptr;
+    fake_key_fn fake_key_ = nullptr;
+    Display* display_ = nullptr;
+    unsigned int keycode_ = 0;
+    std::atomic<bool> on_{false};
+    std::thread thread_;
+
+    void key(bool down) {
+        fake_key_(display_, keycode_, down ? 1 : 0, 0);
+        XFlush(display_);
     }
 };

@@ -19,5 +19,6 @@ void register_dynamic_menu(bind::namespace_builder& kiv) {
         .data<&dynamic_menu::allow_escape>("allow_escape")
         .data<&dynamic_menu::select>("select")
         .data<&dynamic_menu::move>("move")
+        .data<&dynamic_menu::help>("help")
         .end_class();
 }

@@ -3,6 +3,7 @@
 
 #include "../game-kit/menu_helper.h"
 #include "../game-kit/misc.h"
+#include "../game-kit/player_settings.h"
 #include "../game-kit/soundplayer.h"
 #include "../game-kit/text_display.h"
 
@@ -24,5 +25,9 @@ void register_playback_and_menu_functions(bind::namespace_builder& kiv) {
         .function<&learn_sounds>("learn_sounds")
         .function<&open_url>("open_url")
         .function<&hrir_test>("hrir_test")
-        .function<&show_line_luabridge>("show_line");
+        .function<&show_line_luabridge>("show_line")
+        .function<&load_settings>("load_settings")
+        .function<&get_setting>("get_setting")
+        .function<&set_setting>("set_setting")
+        .function<&change_volume_luabridge>("change_volume");
 }

@@ -7,6 +7,7 @@ void register_sound(bind::namespace_builder& kiv) {
     kiv.begin_class<sound>("sound")
         .constructor<>()
         .method<&sound::load>("load")
+        .method<&sound::load_later>("load_later")
         .property<&sound::get_pan, &sound::set_pan_noreturn>("pan")
         .property<&sound::get_gain, &sound::set_gain_noreturn>("gain")
         .property<&sound::get_pitch, &sound::set_pitch_noreturn>("pitch")
@@ -17,6 +18,7 @@ void register_sound(bind::namespace_builder& kiv) {
         .property<&sound::get_paused>("paused")
         .property<&sound::get_active>("active")
         .method<&sound::stop>("stop")
+        .method<&sound::fade_out>("fade_out")
         .method<&sound::preload>("preload")
         .end_class();
 }

@@ -33,6 +33,22 @@ std::string bare_name(const std::string& path) {
     return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
+// Windows' file system lists a folder by name, letters compared as capitals;
+// every platform lists in that order, so a folder reads alike everywhere.
+// Names alike but for case keep their byte order, so the order is total.
+char folded(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool listed_before(const std::string& a, const std::string& b) {
+    const auto less_folded = [](char x, char y) {
+        return static_cast<unsigned char>(folded(x)) < static_cast<unsigned char>(folded(y));
+    };
+    if (std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), less_folded))
+        return true;
+    if (std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(), less_folded))
+        return false;
+    return a < b;
+}
+
 bool wanted(ALLEGRO_FS_ENTRY* child, int dir_or_file) {
     switch (dir_or_file) {
     case 0:
@@ -98,5 +114,6 @@ std::vector<std::string> get_dir_children(std::string dir, int dir_or_file) {
         if (wanted(child.get(), dir_or_file))
             names.push_back(bare_name(al_get_fs_entry_name(child.get())));
     }
+    std::sort(names.begin(), names.end(), listed_before);
     return names;
 }

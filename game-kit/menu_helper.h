@@ -11,7 +11,8 @@
 dynamic_menu* create_menu(std::vector<std::string> items, std::vector<std::string> sounditems,
                           std::vector<item_callback> vec, std::vector<void*> vec2);
 
-// dir_or_file: 0 every entry, 1 regular files, 2 folders.
+// dir_or_file: 0 every entry, 1 regular files, 2 folders. Bare names, in
+// Windows' order on every platform: by name, case aside, then by bytes.
 std::vector<std::string> get_dir_children(std::string dir, int dir_or_file);
 
 // Results: "play", "exit", "escape", "invalid", or a chosen extra item's text.

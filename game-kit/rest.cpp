@@ -5,6 +5,7 @@
 
 #include <allegro5/allegro.h>
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 #include <thread>
@@ -17,9 +18,16 @@ void rest_luabridge(double seconds) {
     if (!(seconds <= longest_rest_seconds))
         throw std::invalid_argument("seconds must be a number of at most 3600");
     if (al_is_system_installed()) {
-        sound::rest_output();
-        al_rest(seconds);
-        return;
+        // The sounds' fades move on and their output may rest while the
+        // script sleeps.
+        const double end = al_get_time() + seconds;
+        for (;;) {
+            const double step = sound::wait_step();
+            const double left = end - al_get_time();
+            if (left <= 0)
+                return;
+            al_rest(std::min(left, step));
+        }
     }
     if (seconds > 0)
         std::this_thread::sleep_for(std::chrono::duration<double>(seconds));

@@ -60,7 +60,7 @@ bool play_sound_wait(sound* s) {
         return false;
     }
     while (s->is_playing())
-        al_rest(step_seconds);
+        al_rest(std::min(step_seconds, sound::wait_step()));
     return true;
 }
 
@@ -73,10 +73,15 @@ bool play_sound_wait(std::string s) {
     return play_sound_wait(&local);
 }
 
-// A sound that is not loaded has nothing to fade, so there is nothing to wait for.
+// A sound that is not loaded has nothing to fade, so there is nothing to wait
+// for; a play it waits to begin is forgotten all the same.
 void fade(sound* s, int start, int end, float time) {
-    if (!s || !s->get_active())
+    if (!s)
         return;
+    if (!s->get_active()) {
+        s->stop();
+        return;
+    }
     s->set_gain(start);
     double seconds = std::isnan(time) ? 0.0 : std::clamp(static_cast<double>(time), 0.0, longest_fade_seconds);
     double steps = seconds / step_seconds;
@@ -84,6 +89,7 @@ void fade(sound* s, int start, int end, float time) {
     for (long x = 0; x < steps; ++x) {
         al_rest(step_seconds);
         s->set_gain(s->get_gain() + change);
+        sound::wait_step(); // other sounds' fades go on meanwhile
     }
     s->stop();
 }

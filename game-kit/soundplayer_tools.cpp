@@ -97,17 +97,6 @@ std::string display_name(const std::string& file) {
 bool listed(const std::string& file) {
     return file.find("-music") == std::string::npos && file.find("-.") == std::string::npos;
 }
-
-// Plays one file until it ends or Space is pressed; a file that does not
-// load ends the wait at once.
-void play_until_space(const std::string& path, keyboard& kb) {
-    sound s;
-    if (s.load(path, "default"))
-        s.play();
-    while (s.is_playing() && !kb.key_pressed(ALLEGRO_KEY_SPACE)) {
-    }
-    s.stop();
-}
 } // namespace
 
 int power_bar(std::string soundstring, int p, int min, int max, float wait) {
@@ -161,14 +150,22 @@ void learn_sounds(std::string dir) {
     names.push_back("back to main menu");
     const int back = static_cast<int>(names.size());
 
+    // The lesson's sound plays while the menu listens: a move, Space or
+    // leaving stops it, and Enter on another item plays that one instead.
+    // A file that does not load plays nothing.
+    sound lesson;
     std::unique_ptr<dynamic_menu> menu(create_menu(names, {}, {}, {}));
-    int choice = menu->run_extended("",
-                                    "Use your arrow keys to navigate the menu, and enter to play the sound. Pressing "
-                                    "space while the sound is playing will stop it.",
-                                    1, true);
-    keyboard kb;
-    while (choice != -1 && choice != 0 && choice != back) {
-        play_until_space(dir + "/" + files[static_cast<std::size_t>(choice - 1)], kb);
-        choice = menu->run_extended("", "", static_cast<unsigned int>(choice), false);
-    }
+    menu->playing = &lesson;
+    menu->play_item = [&](unsigned int position) {
+        if (static_cast<int>(position) == back)
+            return false;
+        lesson.stop();
+        if (lesson.load(dir + "/" + files[position - 1], "default"))
+            lesson.play();
+        return true;
+    };
+    menu->run_extended("",
+                       "Use your arrow keys to navigate the menu, and enter to play the sound. Pressing "
+                       "space while the sound is playing will stop it.",
+                       1, true);
 }

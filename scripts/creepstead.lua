@@ -1,46 +1,63 @@
 -- creepstead: the start module. The window, the logo, then the main menu until
 -- the player leaves.
 kiv.game_window("Creepstead", true)
+-- The keys are heard from the window on, while the libraries and the house
+-- still load; sticky, so that a tap whose release comes before the next look
+-- still counts.
+kb = kiv.keyboard()
+kb.sticky = true
 require("requires")
 sr = kiv.screen_reader()
 math.randomseed(os.time())
 for _ = 1, 5 do math.random() end
 
 local keys = kiv.keys
-kb = kiv.keyboard()
+local function logo_skipped()
+  return kb:key_pressed(keys.KEY_ENTER) or kb:key_pressed(keys.KEY_ESCAPE) or kb:key_pressed(keys.KEY_SPACE)
+end
 logo_timer = kiv.timer(1)
-logoSound = kiv.sound()
-logoSound:load("sounds/vkt_logo.opus")
-logoSound:play()
-while logo_timer.count < 23 do
-  if kb:key_pressed(keys.KEY_ENTER) or kb:key_pressed(keys.KEY_ESCAPE) or kb:key_pressed(keys.KEY_SPACE) then
-    logoSound:stop()
-    break
+-- A player who has skipped the logo already does not wait for it to be decoded.
+if not logo_skipped() then
+  logoSound = kiv.sound()
+  logoSound:load("sounds/vkt_logo.opus")
+  local logo_started = logoSound:play()
+  -- The phase ends with the logo itself: waiting out the rest of its 23
+  -- seconds would leave the player in silence.
+  while logo_timer.count < 23 and logo_started and logoSound.playing do
+    if logo_skipped() then
+      logoSound:stop()
+      break
+    end
+    kiv.rest(0.005)
   end
-  kiv.rest(0.005)
 end
 kb = nil
 logoSound = nil
 
 main_menu = drawn_menu({ "Single game play", "Linear play all games", "Survival mode", "Read instructions",
-  "Credits", "exit" })
+  "Credits", "Settings", "exit" })
+local EXIT = 7
 main_menu.select = select
 main_menu.move = move
 music = kiv.sound()
-music:load("sounds/menu_music.opus", "music")
+-- Decoded at the menu's first wait, once the prompt is spoken: its 20 seconds
+-- would hold the prompt back by a quarter of a second.
+music:load_later("sounds/menu_music.opus", "music")
 
 local actions = {
   function() game_menu() end,
   function() linear_play(false) end,
   function() linear_play(true) end,
+  -- The music fades while the text already speaks.
   function()
-    kiv.fade(music)
+    music:fade_out(2.5)
     display_file("README")
   end,
   function()
-    kiv.fade(music)
+    music:fade_out(2.5)
     display_file("credits.txt")
   end,
+  function() require("settings_menu").run() end,
 }
 
 repeat
@@ -48,5 +65,5 @@ repeat
   music:play()
   choice = main_menu:run_extended("", "Select an option from the menu by pressing enter.", 1, true)
   if actions[choice] then actions[choice]() end
-until choice == -1 or choice == 0 or choice == 6
+until choice == -1 or choice == 0 or choice == EXIT
 kiv.fade(music)

@@ -31,25 +31,68 @@ function list_available_games()
   return games
 end
 
-function run_game(identifier)
+-- Every argument after the identifier goes on to the game (a seed, say).
+function run_game(identifier, ...)
   name = module_name(identifier)
   require(name)
   local entry = _G["run_game_" .. name]
   if type(entry) ~= "function" then error("the mini-game " .. name .. " has no function run_game_" .. name, 0) end
-  return entry()
+  return entry(...)
+end
+
+-- The music fades while the next screen already speaks.
+local function fade_music()
+  music:fade_out(2.5)
+end
+
+-- A room's walk-in sound, which Enter, Space or Escape cuts short.
+local function walk_in(file)
+  local s = kiv.sound()
+  if not (s:load(file, "") and s:play()) then return end
+  local k = kiv.keyboard()
+  local skip = { kiv.keys.KEY_ENTER, kiv.keys.KEY_SPACE, kiv.keys.KEY_ESCAPE }
+  while s.playing do
+    for _, key in ipairs(skip) do
+      if k:key_pressed(key) then
+        s:stop()
+        return
+      end
+    end
+    kiv.rest(0.01)
+  end
+end
+
+-- What a run through the house says at its end, in a message that can be
+-- copied.
+local function run_summary(survival, played, total, lost_at)
+  local lines = { survival and "Survival mode is over." or "Linear play is over." }
+  if lost_at then
+    lines[2] = "You lost at " .. spoken_name(lost_at) .. "."
+  elseif survival then
+    lines[2] = "You survived every game in the house."
+  else
+    lines[2] = "You played every game in the house."
+  end
+  lines[3] = "Games played: " .. played .. "."
+  lines[4] = "Total score: " .. total .. "."
+  if kb == nil then kb = kiv.keyboard() end
+  kb:key_down(kiv.keys.KEY_ENTER) -- the key that ended the last game must not close it
+  kb:clear()
+  show_message(lines, lines)
 end
 
 function linear_play(survival)
-  kiv.fade(music)
+  fade_music()
   games = list_available_games()
   if #games == 0 then
     if kb == nil then kb = kiv.keyboard() end
     show_message({ "You don't have any games installed. Please redownload creepstead or contact VKT for assistance." })
     return
   end
+  local played, total = 0, 0
   for _, room in ipairs(house) do
-    sr:speak_any(room.name)
-    kiv.play_sound_wait(room.sound)
+    sr:speak_any(spoken_name(room.name))
+    walk_in(room.sound)
     hgames = room.games
     shuffled = {}
     for _, identifier in ipairs(hgames) do
@@ -57,11 +100,15 @@ function linear_play(survival)
     end
     for _, identifier in ipairs(shuffled) do
       if contains(games, identifier) then
-        result = run_game(identifier)
-        if survival and result == true then return end
+        local score
+        result, score = run_game(identifier)
+        played = played + 1
+        if type(score) == "number" and score == score and math.abs(score) < math.huge then total = total + score end
+        if survival and result == true then return run_summary(survival, played, total, identifier) end
       end
     end
   end
+  run_summary(survival, played, total, nil)
 end
 
 local store_items = {
@@ -75,10 +122,10 @@ local function game_options(identifier)
   while true do
     choice4 = menu2:run_extended("", "Select an option from the menu", 1, true)
     if choice4 == 1 then
-      kiv.fade(music)
+      fade_music()
       run_game(identifier)
     elseif choice4 == 2 then
-      kiv.fade(music)
+      fade_music()
       kiv.learn_sounds("sounds/" .. module_name(identifier))
     else
       return
@@ -88,14 +135,18 @@ local function game_options(identifier)
   end
 end
 
+-- The walk-in sound is the game list's intro: Enter, Space or Escape cut it
+-- short, and keys pressed meanwhile act in the list.
 local function room_menu(room)
-  kiv.play_sound_wait(room.sound)
   list_games = list_available_games()
-  local items = {}
+  local items, identifiers = {}, {}
   for _, identifier in ipairs(room.games) do
-    if contains(list_games, identifier) then items[#items + 1] = identifier end
+    if contains(list_games, identifier) then
+      identifiers[#identifiers + 1] = identifier
+      items[#items + 1] = spoken_name(identifier)
+    end
   end
-  games = items
+  games = identifiers
   none = false
   if #items == 0 then
     items[#items + 1] = store_items.none
@@ -107,14 +158,20 @@ local function room_menu(room)
   items[#items + 1] = "Back to room selection"
   games_menu = sounded_menu(items)
   local back = #items
+  local intro = lfs.attributes(room.sound, "mode") == "file" and room.sound or ""
   while true do
-    choice3 = games_menu:run_extended("", "Select a game from this room...", 1, true)
+    choice3 = games_menu:run_extended(intro, "Select a game from this room...", 1, true)
+    -- A walk-in sound that does not play is no reason to leave the room.
+    if choice3 == -1 and intro ~= "" then
+      choice3 = games_menu:run_extended("", "Select a game from this room...", 1, true)
+    end
+    intro = ""
     if none and choice3 == back - 1 then
       kiv.open_url(buy_url)
     elseif choice3 == 0 or choice3 == -1 or choice3 == back then
       return
     elseif choice3 >= 1 and choice3 < back then
-      game_options(items[choice3])
+      game_options(identifiers[choice3])
     end
   end
 end
@@ -122,7 +179,7 @@ end
 function game_menu()
   if #house == 0 then return end
   modes = {}
-  for i, room in ipairs(house) do modes[i] = room.name end
+  for i, room in ipairs(house) do modes[i] = spoken_name(room.name) end
   modes[#modes + 1] = "Back to main menu"
   modes_menu = sounded_menu(modes)
   while true do

@@ -155,6 +155,67 @@ function format_time(t)
   return phrase
 end
 
+-- ---- what is spoken ----------------------------------------------------------
+
+-- An identifier as it is said: a screen reader reads "_" aloud. The design's
+-- room "celler" is said as the word it means.
+function spoken_name(identifier)
+  return (tostring(identifier):gsub("_", " "):gsub("%f[%a]celler%f[%A]", "cellar"))
+end
+
+-- A text that carries state (a life, a score, a result) is heard whole: what
+-- comes after it while it is still being said waits its turn instead of
+-- cutting it off. The time it takes is an estimate at a usual speech rate.
+local gettime = require("socket").gettime
+local kept_until = 0
+
+local function time_to_say(text)
+  return 0.4 + 0.07 * #text
+end
+
+-- Speaks text at once, unless a kept text is still being said.
+function announce(text)
+  text = tostring(text)
+  if gettime() < kept_until then
+    sr:speak_any(text)
+  else
+    sr:speak_any_interrupt(text)
+  end
+end
+
+-- The same for a text that carries state: what follows waits for it.
+function announce_kept(text)
+  text = tostring(text)
+  local now = gettime()
+  announce(text)
+  kept_until = math.max(kept_until, now) + time_to_say(text)
+end
+
+-- ---- the keys of every screen --------------------------------------------------
+
+local function shift_held()
+  return kb:key_down(keys.KEY_LSHIFT) or kb:key_down(keys.KEY_RSHIFT)
+end
+
+-- F1 speaks help, F2 repeats the last text, Page Up and Page Down set the
+-- music volume (with Shift the effects volume). pressed(key) tells whether a
+-- key was pressed (kb:key_pressed by default). True when one was handled.
+function comfort_keys(help, pressed)
+  pressed = pressed or function(key) return kb:key_pressed(key) end
+  if pressed(keys.KEY_F1) then
+    announce(help)
+  elseif pressed(keys.KEY_F2) then
+    sr:repeat_last()
+  elseif pressed(keys.KEY_PGUP) then
+    kiv.change_volume(shift_held() and "effects" or "music", 1)
+  elseif pressed(keys.KEY_PGDN) then
+    kiv.change_volume(shift_held() and "effects" or "music", -1)
+  else
+    return false
+  end
+  return true
+end
+
 -- ---- show_message ---------------------------------------------------------
 
 -- Speech spells the maker's name; the clipboard gets the text as written.
@@ -179,18 +240,19 @@ function show_message(message, copy)
   prompt = prompt .. "Press enter to continue."
   local lines = #message
   local current = 1
-  sr:speak_any_interrupt(prompt)
+  announce(prompt)
   -- The current line is also drawn in the window, for a sighted helper.
   local function say_current()
-    sr:speak_any_interrupt(spelled(message[current]))
+    announce(spelled(message[current]))
     kiv.show_line(tostring(message[current]))
   end
   if lines > 0 then say_current() end
   repeat
+    comfort_keys(prompt)
     if kb:key_pressed(keys.KEY_SPACE) and lines > 0 then
       local all = {}
       for i = 1, lines do all[i] = tostring(message[i]) end
-      sr:speak_any_interrupt(spelled(table.concat(all, " ")))
+      announce(spelled(table.concat(all, " ")))
     end
     if kb:key_pressed(keys.KEY_DOWN) and lines > 0 then
       current = current < lines and current + 1 or 1
@@ -206,9 +268,9 @@ function show_message(message, copy)
         sr:speak_any("Nothing to copy.")
       elseif shift then
         local line = tostring(message[current] or "")
-        copy_text(line, spelled(line) .. " coppied to clipboard!")
+        copy_text(line, spelled(line) .. " copied to clipboard!")
       else
-        copy_text(table.concat(copy, " "), "Score coppied to clipboard!")
+        copy_text(table.concat(copy, " "), "Score copied to clipboard!")
       end
     end
     if kb:key_pressed(keys.KEY_U) then
@@ -250,6 +312,10 @@ next_diagonal = "x"
 buy_url = require("house_catalogue").store_page_address()
 
 -- ---- best scores ------------------------------------------------------------
+
+-- The player's settings (volumes, the built-in voice's speed, ...) are read
+-- before anything plays; the engine saves each change there.
+kiv.load_settings(kiv.get_data_path("VKT Solutions", "Creepstead") .. "settings.txt")
 
 -- One small file per mini-game in the user data folder holds its best score.
 local data_files = require("data_files")

@@ -203,13 +203,16 @@ function M.load()
   end
 
   local address = M.house_info_address()
+  local body, err
+  -- A build without a game-info server has nothing to download: one line
+  -- says so, and no attempt that can only fail adds a second.
   if address == deployment.house_info_address and deployment.house_info_is_placeholder then
-    kiv.log("No game-info server in this build: " .. address .. " is a placeholder that fails at once.\n")
-  end
-  local body, err = download(address)
-  if body == nil then
-    kiv.log("Error in downloading house info " .. err .. "!\n")
+    kiv.log("No game-info server in this build: " .. address .. " is a placeholder.\n")
   else
+    body, err = download(address)
+    if body == nil then kiv.log("Error in downloading house info " .. err .. "!\n") end
+  end
+  if body ~= nil then
     local decoded, problem = decode_house(body)
     if decoded then
       default_house = decoded

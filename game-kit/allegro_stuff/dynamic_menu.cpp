@@ -4,17 +4,18 @@
 #include "../allegro_system.h"
 #include "../file_checks.h"
 #include "../game_window.h"
+#include "../player_settings.h"
 #include "../soundplayer.h"
 
 #include <allegro5/allegro_ttf.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
 constexpr double intro_poll = 0.05;
-// A menu waiting for its player looks this often whether its sounds' output
-// may rest.
-constexpr double output_check_seconds = 0.25;
+// on_key's answer when the run goes on; results are -1 and up.
+constexpr int keep_running = -2;
 
 struct queue_deleter {
     void operator()(ALLEGRO_EVENT_QUEUE* q) const { al_destroy_event_queue(q); }
@@ -44,13 +45,30 @@ unsigned int checked_item_count(unsigned int n) {
         throw std::length_error("a menu holds at most 1000000 items");
     return n;
 }
+
+bool skips_intro(int keycode) {
+    return keycode == ALLEGRO_KEY_ENTER || keycode == ALLEGRO_KEY_SPACE || keycode == ALLEGRO_KEY_ESCAPE;
+}
+
+bool is_shift(int keycode) { return keycode == ALLEGRO_KEY_LSHIFT || keycode == ALLEGRO_KEY_RSHIFT; }
+
+// Shift held when the run starts; its later presses and releases come as events.
+bool shift_held_now() {
+    ALLEGRO_KEYBOARD_STATE state;
+    al_get_keyboard_state(&state);
+    return al_key_down(&state, ALLEGRO_KEY_LSHIFT) || al_key_down(&state, ALLEGRO_KEY_RSHIFT);
+}
 } // namespace
 
+const char* const dynamic_menu::default_help =
+    "Up and down arrows choose an item, Home and End the first and last, Enter selects, Escape goes back. F2 "
+    "repeats, Page Up and Page Down set the music volume, with Shift the effects volume.";
+
 dynamic_menu::dynamic_menu(unsigned int numberofitems)
-    : wrap(false), allow_escape(false), select(nullptr), move(nullptr),
+    : wrap(false), allow_escape(false), select(nullptr), move(nullptr), playing(nullptr),
       number_of_items(checked_item_count(numberofitems)), textarray(number_of_items), soundarray(number_of_items),
       position(0), function(nullptr), display(nullptr), font_size(0), functions(number_of_items),
-      functionargs(number_of_items) {}
+      functionargs(number_of_items), shift_down(false) {}
 
 dynamic_menu::~dynamic_menu() = default;
 
@@ -122,14 +140,13 @@ void dynamic_menu::set_display(ALLEGRO_DISPLAY* d) { display = d; }
 
 int dynamic_menu::run(std::string filename, std::string text) { return run_extended(filename, text, 0, false); }
 
-// The steps before the first key: intro sound to its end, the starting item's
+// The steps before the first key: the intro sound, the starting item's
 // sound, the intro text, the first drawing pass, the starting item's text.
-int dynamic_menu::start(const std::string& filename, const std::string& text, bool speak) {
+int dynamic_menu::start(ALLEGRO_EVENT_QUEUE* queue, const std::string& filename, const std::string& text, bool speak) {
     if (!filename.empty()) {
         if (!s.load(filename, "default") || !s.play())
             return -1;
-        while (s.is_playing())
-            al_rest(intro_poll);
+        play_out_intro(queue);
     }
     const std::string& item_sound = soundarray[position - 1];
     if (!item_sound.empty() && (!s.load(item_sound, "default") || !s.play()))
@@ -137,13 +154,58 @@ int dynamic_menu::start(const std::string& filename, const std::string& text, bo
     if (!text.empty())
         sr.speak_any_interrupt(text);
     draw(text, false);
-    const std::string& item_text = textarray[position - 1];
-    if (speak && !item_text.empty())
-        sr.speak_any(item_text);
+    if (speak)
+        say_item(false);
     return 0;
 }
 
+// The intro plays to its end unless a key comes: Enter, Space and Escape only
+// end it; any other key ends it and stays queued, to act in the menu.
+void dynamic_menu::play_out_intro(ALLEGRO_EVENT_QUEUE* queue) {
+    while (s.is_playing()) {
+        ALLEGRO_EVENT event;
+        if (!al_peek_next_event(queue, &event)) {
+            al_wait_for_event_timed(queue, nullptr, std::min(intro_poll, sound::wait_step()));
+            continue;
+        }
+        if (event.type == ALLEGRO_EVENT_KEY_DOWN) {
+            s.stop();
+            if (skips_intro(event.keyboard.keycode))
+                al_drop_next_event(queue);
+            return;
+        }
+        track_shift(event);
+        al_drop_next_event(queue);
+    }
+}
+
+void dynamic_menu::track_shift(const ALLEGRO_EVENT& event) {
+    if ((event.type == ALLEGRO_EVENT_KEY_DOWN || event.type == ALLEGRO_EVENT_KEY_UP) &&
+        is_shift(event.keyboard.keycode))
+        shift_down = event.type == ALLEGRO_EVENT_KEY_DOWN;
+}
+
+// The current item's text, and its place when the player asked for places.
+// The place is news that repeat_last passes over: F2 says the item again.
+void dynamic_menu::say_item(bool interrupt) {
+    const std::string& item_text = textarray[position - 1];
+    if (item_text.empty())
+        return;
+    if (interrupt)
+        sr.speak_any_interrupt(item_text);
+    else
+        sr.speak_any(item_text);
+    if (say_positions())
+        sr.speak_aside(std::to_string(position) + " of " + std::to_string(number_of_items), false);
+}
+
+void dynamic_menu::stop_playing() {
+    if (playing)
+        playing->stop();
+}
+
 void dynamic_menu::move_to(unsigned int new_position, const std::string& intro) {
+    stop_playing();
     position = new_position;
     if (move) {
         move->stop();
@@ -155,10 +217,64 @@ void dynamic_menu::move_to(unsigned int new_position, const std::string& intro) 
         if (s.load(item_sound, "default"))
             s.play();
     }
-    const std::string& item_text = textarray[position - 1];
-    if (!item_text.empty())
-        sr.speak_any_interrupt(item_text);
+    say_item(true);
     draw(intro, true);
+}
+
+int dynamic_menu::on_key(int keycode, const std::string& intro) {
+    switch (keycode) {
+    case ALLEGRO_KEY_UP:
+    case ALLEGRO_KEY_I:
+        move_to(position <= 1 ? number_of_items : position - 1, intro);
+        break;
+    case ALLEGRO_KEY_DOWN:
+    case ALLEGRO_KEY_K:
+        move_to(position >= number_of_items ? 1 : position + 1, intro);
+        break;
+    // Already there, the item is said again: the key gets an answer.
+    case ALLEGRO_KEY_HOME:
+        if (position != 1)
+            move_to(1, intro);
+        else {
+            stop_playing();
+            say_item(true);
+        }
+        break;
+    case ALLEGRO_KEY_END:
+        if (position != number_of_items)
+            move_to(number_of_items, intro);
+        else {
+            stop_playing();
+            say_item(true);
+        }
+        break;
+    case ALLEGRO_KEY_SPACE:
+        stop_playing();
+        break;
+    case ALLEGRO_KEY_ESCAPE:
+    case ALLEGRO_KEY_Q:
+        stop_playing();
+        s.stop();
+        return 0;
+    case ALLEGRO_KEY_ENTER:
+        if (play_item && play_item(position))
+            break;
+        stop_playing();
+        return choose();
+    case ALLEGRO_KEY_F1:
+        sr.speak_any_interrupt(help.empty() ? default_help : help);
+        break;
+    case ALLEGRO_KEY_F2:
+        sr.repeat_last();
+        break;
+    case ALLEGRO_KEY_PGUP:
+    case ALLEGRO_KEY_PGDN:
+        change_volume(shift_down ? "effects" : "music", keycode == ALLEGRO_KEY_PGUP ? 1 : -1, sr);
+        break;
+    default:
+        break;
+    }
+    return keep_running;
 }
 
 int dynamic_menu::choose() {
@@ -184,42 +300,22 @@ int dynamic_menu::run_extended(std::string filename, std::string text, unsigned 
     queue_ptr queue = keyboard_queue();
     if (!queue)
         return -1;
-    if (start(filename, text, speak) != 0)
+    shift_down = shift_held_now();
+    if (start(queue.get(), filename, text, speak) != 0) {
+        stop_playing();
         return -1;
+    }
     for (;;) {
         ALLEGRO_EVENT event;
-        if (!al_wait_for_event_timed(queue.get(), &event, output_check_seconds)) {
-            sound::rest_output();
+        // Whatever keys come, the sounds' fades move on and their output may rest.
+        if (!al_wait_for_event_timed(queue.get(), &event, sound::wait_step()))
             continue;
-        }
+        track_shift(event);
         if (event.type != ALLEGRO_EVENT_KEY_DOWN)
             continue;
-        switch (event.keyboard.keycode) {
-        case ALLEGRO_KEY_UP:
-        case ALLEGRO_KEY_I:
-            move_to(position <= 1 ? number_of_items : position - 1, text);
-            break;
-        case ALLEGRO_KEY_DOWN:
-        case ALLEGRO_KEY_K:
-            move_to(position >= number_of_items ? 1 : position + 1, text);
-            break;
-        case ALLEGRO_KEY_HOME:
-            if (position != 1)
-                move_to(1, text);
-            break;
-        case ALLEGRO_KEY_END:
-            if (position != number_of_items)
-                move_to(number_of_items, text);
-            break;
-        case ALLEGRO_KEY_ESCAPE:
-        case ALLEGRO_KEY_Q:
-            s.stop();
-            return 0;
-        case ALLEGRO_KEY_ENTER:
-            return choose();
-        default:
-            break;
-        }
+        int result = on_key(event.keyboard.keycode, text);
+        if (result != keep_running)
+            return result;
     }
 }
 

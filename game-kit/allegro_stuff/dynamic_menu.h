@@ -1,5 +1,12 @@
 // dynamic_menu.h: the spoken, sounded menu. A run blocks until the player
 // chooses (1-based item number), leaves (0) or the run fails (-1).
+//
+// Every key a run takes gets an answer: the arrows, I and K, Home and End
+// move (on the first or last item, Home or End says it again), Enter
+// chooses, Escape and Q leave; F1 says the help, F2 says again the last line
+// spoken anywhere, Page Up and Page Down set the music volume and, with
+// Shift, the effects volume. An intro sound plays while the run listens:
+// Enter, Space or Escape only end it, any other key ends it and then acts.
 #pragma once
 
 #include "../screen-reader/screen_reader.h"
@@ -8,6 +15,7 @@
 #include <allegro5/allegro.h>
 #include <allegro5/allegro_font.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,8 +29,18 @@ class dynamic_menu {
   public:
     bool wrap;
     bool allow_escape;
-    sound* select; // not owned
-    sound* move;   // not owned
+    sound* select;    // not owned
+    sound* move;      // not owned
+    std::string help; // said on F1; empty for the menus' own help
+
+    // Engine-only, for a menu that plays what is chosen while it goes on
+    // listening (the sound lesson): Enter on an item for which play_item
+    // returns true keeps the run going; `playing` (not owned) is stopped on
+    // every move, on Space and when the run ends.
+    std::function<bool(unsigned int position)> play_item;
+    sound* playing;
+
+    static const char* const default_help;
 
     explicit dynamic_menu(unsigned int numberofitems);
     ~dynamic_menu();
@@ -58,9 +76,17 @@ class dynamic_menu {
     std::vector<item_callback> functions;
     std::vector<void*> functionargs;
 
+    bool shift_down; // while a run goes on, from its own key events
+
     void store_callback(unsigned int pos, item_callback funcptr, void* arg);
-    int start(const std::string& filename, const std::string& text, bool speak);
+    int start(ALLEGRO_EVENT_QUEUE* queue, const std::string& filename, const std::string& text, bool speak);
+    void play_out_intro(ALLEGRO_EVENT_QUEUE* queue);
+    void track_shift(const ALLEGRO_EVENT& event);
+    // The run's answer to a key: a result to return, or keep_running.
+    int on_key(int keycode, const std::string& intro);
     void move_to(unsigned int new_position, const std::string& intro);
+    void say_item(bool interrupt);
+    void stop_playing();
     int choose();
     // One drawing pass (dynamic_menu_draw.cpp): the intro line and the item
     // lines, the current item highlighted when asked; then the flip.

@@ -10,6 +10,7 @@
 #include <allegro5/allegro_acodec.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -51,6 +52,31 @@ inline float percent_to_pan(double percent) {
 
 ALLEGRO_MIXER* create_mixer() {
     return al_create_mixer(frequency, ALLEGRO_AUDIO_DEPTH_FLOAT32, ALLEGRO_CHANNEL_CONF_2);
+}
+
+// The player's levels, read by Allegro's mixing threads.
+std::atomic<float> music_level{1.0f};
+std::atomic<float> effects_level{1.0f};
+
+// Scales a mixer's mixed buffer (float stereo) by its group's level.
+// Allegro's own mixer gain would rebuild the channel matrix of every instance
+// on the mixer, undoing the pan and gain written into them.
+void scale_by_level(void* buffer, unsigned int frames, void* level) {
+    const float g = static_cast<std::atomic<float>*>(level)->load(std::memory_order_relaxed);
+    if (g == 1.0f)
+        return;
+    float* samples = static_cast<float*>(buffer);
+    for (unsigned int i = 0; i < frames * 2; ++i)
+        samples[i] *= g;
+}
+
+// The top of each group takes its level; other mixers feed "default". A
+// "music" without a voice of its own feeds "default" too, and then takes both.
+void give_level(const std::string& name, ALLEGRO_MIXER* m) {
+    if (name == music_mixer)
+        al_set_mixer_postprocess_callback(m, scale_by_level, &music_level);
+    else if (name == default_mixer)
+        al_set_mixer_postprocess_callback(m, scale_by_level, &effects_level);
 }
 
 // Allegro's PulseAudio voice reads [pulseaudio] buffer_size when it is made.
@@ -124,6 +150,7 @@ sound::sound()
             return;
         }
         mixers[default_mixer].reset(m);
+        give_level(default_mixer, m);
         if (voice && !attach_top(m))
             log("Could not attach default mixer to default voice!\n");
     }
@@ -137,6 +164,7 @@ sound::sound()
 
 sound::~sound() {
     --sounds;
+    forget_waits();
     stop();
     si.reset();
     live.erase(std::find(live.begin(), live.end(), this));
@@ -174,6 +202,7 @@ ALLEGRO_MIXER* sound::get_or_create_mixer(const std::string& name) {
     if (!m)
         return nullptr;
     mixers[name].reset(m);
+    give_level(name, m);
     if (name == music_mixer && (voice || voice_resting())) {
         music_voice.reset(float_or_int16_voice(music_queue_ms, music_frames));
         if (music_voice && al_attach_mixer_to_voice(m, music_voice.get()))
@@ -214,6 +243,7 @@ bool sound::create_voice() {
 }
 
 bool sound::load(std::string file, std::string mixer) {
+    forget_waits();
     if (mixer.empty())
         mixer = default_mixer;
     if (!al_is_audio_installed()) {
@@ -324,6 +354,8 @@ inline bool sound::send_pan_gain(float allegro_pan, float linear_gain) {
 
 // NaN would reach the mixer's sums and spoil every sound on the output.
 bool sound::set_pan(double pan_value) {
+    if (later)
+        finish_load_now();
     if (!si || std::isnan(pan_value))
         return false;
     double limited = std::clamp(pan_value, -100.0, 100.0);
@@ -340,8 +372,14 @@ void sound::set_pan_noreturn(double pan_value) { set_pan(pan_value); }
 double sound::get_gain() const { return gainval; }
 
 bool sound::set_gain(double gain) {
+    if (later && !std::isnan(gain)) {
+        gainval = later->gain = std::clamp(gain, -100.0, 0.0);
+        return true;
+    }
     if (!si || std::isnan(gain))
         return false;
+    if (fade_on)
+        end_fade();
     double limited = std::clamp(gain, -100.0, 0.0);
     if (limited == gainval && !std::isnan(applied_gain))
         return true;
@@ -380,6 +418,10 @@ inline bool sound::send_pitch_value(double pitch) {
 }
 
 bool sound::set_pan_and_gain(double pan_value, double gain) {
+    if (later)
+        finish_load_now();
+    if (fade_on)
+        end_fade();
     if (!si || std::isnan(pan_value) || std::isnan(gain)) {
         bool panned = set_pan(pan_value);
         return set_gain(gain) && panned;
@@ -389,7 +431,13 @@ bool sound::set_pan_and_gain(double pan_value, double gain) {
 
 void sound::set_gain_noreturn(double gain) { set_gain(gain); }
 
+bool sound::send_level_db(double gain) { return send_pan_gain(applied_pan, dB_to_gain(std::clamp(gain, -100.0, 0.0))); }
+
 bool sound::set_pan_gain_pitch(double pan_value, double gain, double pitch) {
+    if (later)
+        finish_load_now();
+    if (fade_on)
+        end_fade();
     if (!si || std::isnan(pan_value) || std::isnan(gain) || std::isnan(pitch)) {
         bool placed = set_pan_and_gain(pan_value, gain);
         return set_pitch(pitch) && placed;
@@ -401,6 +449,8 @@ bool sound::set_pan_gain_pitch(double pan_value, double gain, double pitch) {
 double sound::get_pitch() const { return pitchval; }
 
 bool sound::set_pitch(double pitch) {
+    if (later)
+        finish_load_now();
     if (!si || std::isnan(pitch))
         return false;
     return send_pitch_value(pitch);
@@ -419,6 +469,8 @@ double sound::highest_pitch() const {
 bool sound::get_loop() const { return looping; }
 
 bool sound::set_loop(bool loop) {
+    if (later)
+        finish_load_now();
     if (!si)
         return false;
     if (!al_set_sample_instance_playmode(si.get(), loop ? ALLEGRO_PLAYMODE_LOOP : ALLEGRO_PLAYMODE_ONCE))
@@ -430,8 +482,14 @@ bool sound::set_loop(bool loop) {
 void sound::set_loop_noreturn(bool loop) { set_loop(loop); }
 
 bool sound::play() {
+    if (later) {
+        later->play = true;
+        return true;
+    }
     if (!si)
         return false;
+    if (fade_on)
+        end_fade();
     if (paused) {
         al_set_sample_instance_position(si.get(), paused_position);
         bool resumed = al_set_sample_instance_playing(si.get(), true);
@@ -448,13 +506,25 @@ bool sound::play() {
 }
 
 bool sound::stop() {
+    if (later) {
+        later->play = false;
+        return true;
+    }
     if (!si)
         return false;
     paused_position = 0;
-    return al_stop_sample_instance(si.get());
+    bool stopped = al_stop_sample_instance(si.get());
+    if (fade_on)
+        end_fade(); // once stopped: the old level is never heard
+    return stopped;
 }
 
 bool sound::pause() {
+    if (later) {
+        later->play = false;
+        paused = true;
+        return true;
+    }
     if (!si)
         return false;
     if (paused)
@@ -463,10 +533,16 @@ bool sound::pause() {
     bool stopped = al_set_sample_instance_playing(si.get(), false);
     if (stopped)
         paused = true;
+    if (fade_on)
+        end_fade();
     return stopped;
 }
 
-bool sound::is_playing() const { return si && al_get_sample_instance_playing(si.get()); }
+bool sound::is_playing() const {
+    if (later)
+        return later->play;
+    return si && al_get_sample_instance_playing(si.get());
+}
 
 bool sound::get_paused() const { return paused; }
 
@@ -511,3 +587,6 @@ void sound::wake_output() {
     if (voice_resting() && open_voice())
         attach_top(voice_top);
 }
+
+void sound::set_music_level(float linear) { music_level.store(std::clamp(linear, 0.0f, 1.0f)); }
+void sound::set_effects_level(float linear) { effects_level.store(std::clamp(linear, 0.0f, 1.0f)); }

@@ -10,6 +10,7 @@
 
 #include <allegro5/allegro_audio.h>
 
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -50,14 +51,34 @@ class sound {
 
     void preload(std::vector<std::string> sounds);
 
+    // load, with the decoding left to the engine's next wait (wait_step), or
+    // done as soon as anything but play, stop or a gain needs the data. Until
+    // then a play waits for it (playing is true meanwhile), stop and pause
+    // forget that play, and a gain is kept for it. True when file is a regular
+    // file; what the sound held is let go at once. A file already decoded is
+    // loaded at once.
+    bool load_later(std::string file, std::string mixer);
+
+    // From the sound's gain down to -50 dB over `seconds` (0 .. 60), stepped
+    // by the engine's waits; then the sound stops. The gain keeps the value
+    // the script gave it, so a later play is heard at it. play, stop, pause, a
+    // gain or a load ends the fade at once. False when nothing plays.
+    bool fade_out(double seconds);
+
     double pan(double doubleval); // the pan law: engine pan -> Allegro pan
     double dB2lin(double dB);     // 10^(dB/20)
     void log(std::string s);      // failure messages go here and are discarded
 
-    // The engine's waits call this on the main thread: once nothing has played
-    // outside "music" for a while, the default voice stops pulling from its
-    // mixer, which costs nothing until the next play.
-    static void rest_output();
+    // Every wait of the engine calls this on the main thread, and again before
+    // the seconds it returns have passed: it decodes the loads left for it,
+    // steps the fades, and lets the output rest (rest_output).
+    static double wait_step();
+
+    // The player's levels, linear (0 silence .. 1 as recorded): "music", and
+    // the effects, which are every other mixer (they all feed "default").
+    // Kept for the whole process: every mixer made later takes them too.
+    static void set_music_level(float linear);
+    static void set_effects_level(float linear);
 
   private:
     struct instance_deleter {
@@ -95,6 +116,27 @@ class sound {
     static bool attach_top(ALLEGRO_MIXER* m);
     static bool open_voice(); // the default voice, with the effects' queue
     static void wake_output();
+    // Once nothing has played outside "music" for a while, the default voice
+    // stops pulling from its mixer, which costs nothing until the next play.
+    static void rest_output();
+
+    // What the engine's waits do for sounds (sound_waits.cpp).
+    struct later_load {
+        std::string file, mixer;
+        bool play = false;
+        double gain = std::numeric_limits<double>::quiet_NaN(); // NaN: none given
+    };
+    static std::vector<sound*> fading;        // fade_out's, in the order begun
+    static std::vector<sound*> loading_later; // load_later's, in the order asked
+    static double next_output_check;
+    static void step_fades(double now);
+    std::unique_ptr<later_load> later; // null: no load waits
+    bool fade_on = false;
+    double fade_began = 0, fade_seconds = 0, fade_from_db = 0, fade_to_db = 0, fade_level_db = 0;
+    void end_fade();        // the instance back at gainval; the sound off the list
+    void finish_load_now(); // the load left for a wait, done now
+    void forget_waits();    // off both lists, nothing sent to the instance
+    bool send_level_db(double gain); // to the instance only; gainval stays
 
     bool looping;
     double panval;

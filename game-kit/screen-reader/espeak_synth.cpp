@@ -10,6 +10,7 @@
 
 #include <espeak-ng/speak_lib.h>
 
+#include <atomic>
 #include <string>
 
 namespace {
@@ -18,6 +19,10 @@ enum class library_state { untried, ready, failed };
 library_state library = library_state::untried;
 int library_rate = 0;
 bool synth_open = false;
+// Set from the main thread; handed to the library by the thread that
+// synthesizes, between lines, so no line changes speed halfway.
+std::atomic<int> wanted_rate{espeakRATE_NORMAL};
+int library_rate_setting = espeakRATE_NORMAL; // what the library was last given
 
 int collect(short* samples, int count, espeak_EVENT* events) {
     auto* out = static_cast<std::vector<int16_t>*>(events->user_data);
@@ -51,7 +56,12 @@ std::unique_ptr<espeak_synth> espeak_synth::open() {
 
 espeak_synth::~espeak_synth() { synth_open = false; }
 
+void espeak_synth::set_rate(int words_per_minute) { wanted_rate.store(words_per_minute); }
+
 std::vector<int16_t> espeak_synth::synthesize(const std::string& utf8_text) {
+    const int rate = wanted_rate.load();
+    if (rate != library_rate_setting && espeak_SetParameter(espeakRATE, rate, 0) == EE_OK)
+        library_rate_setting = rate;
     std::vector<int16_t> samples;
     espeak_ERROR result =
         espeak_Synth(utf8_text.c_str(), utf8_text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, &samples);

@@ -1,11 +1,13 @@
-// screen_reader.cpp: the live-reader count, the walk over the back-ends and
-// the teardown by the last reader.
+// screen_reader.cpp: the live-reader count, the walk over the back-ends, the
+// last line spoken (for repeat_last) and the teardown by the last reader.
 #include "screen_reader.h"
 
 #include "early_voice.h"
+#include "espeak_synth.h"
 #include "speech_backend.h"
 #include "speech_text.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -37,6 +39,16 @@ struct backend_set {
 
 std::unique_ptr<backend_set> backends;
 
+// What repeat_last says: the player's last line outlives the readers that
+// spoke it. Blank text (a blank line of a viewer) is silence, not a line.
+std::string last_spoken;
+
+bool remembered(const std::string& text, bool spoken) {
+    if (spoken && !speech_blank(text))
+        last_spoken = text;
+    return spoken;
+}
+
 backend_set& all() {
     if (!backends)
         backends = std::make_unique<backend_set>();
@@ -47,6 +59,11 @@ bool speak_if_available(speech_backend& b, const std::string& text, bool interru
     if (!b.is_available())
         return false;
     return interrupt ? b.speak_interrupt(text) : b.speak(text);
+}
+
+// One back-end asked by name.
+bool spoken_by(speech_backend& b, const std::string& text, bool interrupt) {
+    return remembered(text, speak_if_available(b, text, interrupt));
 }
 
 // The screen readers, the system voice and the daemon, in the walk's order.
@@ -93,27 +110,39 @@ screen_reader::~screen_reader() {
         backends.reset();
 }
 
-bool screen_reader::speak_any(std::string text) { return walk(text, false); }
-bool screen_reader::speak_any_interrupt(std::string text) { return walk(text, true); }
+bool screen_reader::speak_any(std::string text) { return remembered(text, walk(text, false)); }
+bool screen_reader::speak_any_interrupt(std::string text) { return remembered(text, walk(text, true)); }
+
+bool screen_reader::repeat_last() {
+    if (last_spoken.empty())
+        return false;
+    return walk(last_spoken, true);
+}
+
+bool screen_reader::speak_aside(std::string text, bool interrupt) { return walk(text, interrupt); }
+
+void screen_reader::set_voice_rate(int words_per_minute) {
+    espeak_synth::set_rate(std::clamp(words_per_minute, min_voice_rate, max_voice_rate));
+}
 
 bool screen_reader::nvda_is_available() { return all().nvda->is_available(); }
-bool screen_reader::speak_nvda(std::string text) { return speak_if_available(*all().nvda, text, false); }
-bool screen_reader::speak_nvda_interrupt(std::string text) { return speak_if_available(*all().nvda, text, true); }
+bool screen_reader::speak_nvda(std::string text) { return spoken_by(*all().nvda, text, false); }
+bool screen_reader::speak_nvda_interrupt(std::string text) { return spoken_by(*all().nvda, text, true); }
 bool screen_reader::jaws_is_available() { return all().jaws->is_available(); }
-bool screen_reader::speak_jaws(std::string text) { return speak_if_available(*all().jaws, text, false); }
-bool screen_reader::speak_jaws_interrupt(std::string text) { return speak_if_available(*all().jaws, text, true); }
+bool screen_reader::speak_jaws(std::string text) { return spoken_by(*all().jaws, text, false); }
+bool screen_reader::speak_jaws_interrupt(std::string text) { return spoken_by(*all().jaws, text, true); }
 bool screen_reader::wineyes_is_available() { return all().wineyes->is_available(); }
-bool screen_reader::speak_wineyes(std::string text) { return speak_if_available(*all().wineyes, text, false); }
-bool screen_reader::speak_wineyes_interrupt(std::string text) { return speak_if_available(*all().wineyes, text, true); }
+bool screen_reader::speak_wineyes(std::string text) { return spoken_by(*all().wineyes, text, false); }
+bool screen_reader::speak_wineyes_interrupt(std::string text) { return spoken_by(*all().wineyes, text, true); }
 bool screen_reader::sa_is_available() { return all().sa->is_available(); }
-bool screen_reader::speak_sa(std::string text) { return speak_if_available(*all().sa, text, false); }
-bool screen_reader::speak_sa_interrupt(std::string text) { return speak_if_available(*all().sa, text, true); }
+bool screen_reader::speak_sa(std::string text) { return spoken_by(*all().sa, text, false); }
+bool screen_reader::speak_sa_interrupt(std::string text) { return spoken_by(*all().sa, text, true); }
 bool screen_reader::sapi_is_available() { return all().sapi->is_available(); }
-bool screen_reader::speak_sapi(std::string text) { return speak_if_available(*all().sapi, text, false); }
-bool screen_reader::speak_sapi_interrupt(std::string text) { return speak_if_available(*all().sapi, text, true); }
+bool screen_reader::speak_sapi(std::string text) { return spoken_by(*all().sapi, text, false); }
+bool screen_reader::speak_sapi_interrupt(std::string text) { return spoken_by(*all().sapi, text, true); }
 bool screen_reader::dolphin_is_available() { return all().dolphin->is_available(); }
-bool screen_reader::speak_dolphin(std::string text) { return speak_if_available(*all().dolphin, text, false); }
-bool screen_reader::speak_dolphin_interrupt(std::string text) { return speak_if_available(*all().dolphin, text, true); }
+bool screen_reader::speak_dolphin(std::string text) { return spoken_by(*all().dolphin, text, false); }
+bool screen_reader::speak_dolphin_interrupt(std::string text) { return spoken_by(*all().dolphin, text, true); }
 
 // No such service on this platform.
 bool screen_reader::vo_is_available() { return false; }
@@ -121,7 +150,7 @@ bool screen_reader::speak_vo(std::string) { return false; }
 bool screen_reader::speak_vo_interrupt(std::string) { return false; }
 
 bool screen_reader::sd_is_available() { return all().sd->is_available(); }
-bool screen_reader::speak_sd(std::string text) { return speak_if_available(*all().sd, text, false); }
-bool screen_reader::speak_sd_interrupt(std::string text) { return speak_if_available(*all().sd, text, true); }
+bool screen_reader::speak_sd(std::string text) { return spoken_by(*all().sd, text, false); }
+bool screen_reader::speak_sd_interrupt(std::string text) { return spoken_by(*all().sd, text, true); }
 
 std::unique_ptr<wchar_t[]> screen_reader::convert(const char* text) { return widen_bytes(text); }

@@ -24,6 +24,18 @@ class screen_reader {
 
     bool speak_any(std::string text);
     bool speak_any_interrupt(std::string text);
+    // Says again, interrupting, the last text any reader of this process
+    // spoke, whatever came after it; false and silent while there is none.
+    bool repeat_last();
+    // Passing news (a volume level, an item's place) that repeat_last passes
+    // over: the player asks again for what the news interrupted.
+    bool speak_aside(std::string text, bool interrupt);
+    // The engine's own voice's speed in words a minute, limited to
+    // min_voice_rate .. max_voice_rate; it holds from the next line on.
+    static void set_voice_rate(int words_per_minute);
+    static constexpr int min_voice_rate = 80;
+    static constexpr int max_voice_rate = 450;
+    static constexpr int default_voice_rate = 175;
 
     bool nvda_is_available();
     bool speak_nvda(std::string text);

@@ -28,6 +28,7 @@ int sound3d::sounds = 0;
 device_ptr sound3d::device;
 context_ptr sound3d::context;
 std::map<std::string, buffer_ptr> sound3d::buffers;
+float sound3d::listener_gain = 1.0f;
 
 void sound3d::log(std::string message) { std::cout << message << std::flush; }
 
@@ -54,6 +55,7 @@ bool sound3d::open_device() {
             log("error making context current!");
             return false;
         }
+        alListenerf(AL_GAIN, listener_gain);
     }
     return true;
 }
@@ -245,6 +247,12 @@ bool sound3d::get_loops() const {
 }
 
 void sound3d::set_loops_noreturn(bool looping) { set_loops(looping); }
+
+void sound3d::set_listener_gain(float linear) {
+    listener_gain = linear;
+    if (context)
+        alListenerf(AL_GAIN, linear);
+}
 
 // Without our own context the call would reach whatever context is current.
 bool sound3d::set_listener_coords(float x, float y, float z) {

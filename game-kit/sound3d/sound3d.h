@@ -47,6 +47,10 @@ class sound3d {
     // The last data set whose name contains hrtf_table; "" as the index -1.
     static bool set_hrtf(bool hrtf, std::string hrtf_table);
 
+    // The listener's gain, linear (0 silence .. 1): the player's effects
+    // level. Kept for the whole process and given to every context made later.
+    static void set_listener_gain(float linear);
+
     static void log(std::string message); // standard output, as given
 
   private:
@@ -57,6 +61,7 @@ class sound3d {
     static device_ptr device;
     static context_ptr context;
     static std::map<std::string, buffer_ptr> buffers;
+    static float listener_gain;
 
     static bool open_device();
     static void close_device();

@@ -25,6 +25,7 @@ writes SEQ to LOG.mode.ack once the mode is in force):
 import os
 import socket
 import threading
+import time
 
 MODES = ("normal", "silent", "gone")
 
@@ -48,6 +49,9 @@ class FakeSSIP:
         self._thread = None
         self._control_seen = None
         self._next_id = 1
+        # (time.monotonic(), "speak" or "cancel", text or None), in order,
+        # for tests in this process that ask when something was said.
+        self._timed = []
 
     # -- control --------------------------------------------------------------
 
@@ -94,6 +98,12 @@ class FakeSSIP:
                 elif raw.startswith("speak\t"):
                     out.append(("speak", unescape(raw[6:])))
         return out
+
+    def timed_events(self):
+        """What was recorded since the server started, with the time each came:
+        (time.monotonic(), "speak" or "cancel", text or None)."""
+        with self._lock:
+            return list(self._timed)
 
     def reset(self):
         open(self.log_path, "w").close()
@@ -161,10 +171,11 @@ class FakeSSIP:
                 self.connections_made += 1
             threading.Thread(target=self._serve, args=(conn,), daemon=True).start()
 
-    def _record(self, line):
+    def _record(self, line, text=None):
         with self._lock:
             with open(self.log_path, "a", encoding="utf-8") as f:
                 f.write(line + "\n")
+            self._timed.append((time.monotonic(), line.partition("\t")[0], text))
 
     def _serve(self, conn):
         reader = _Lines(conn)
@@ -210,7 +221,7 @@ class FakeSSIP:
                 text = b"\r\n".join(data).decode("utf-8")
             except UnicodeDecodeError:
                 return "501 ERR INVALID ENCODING\r\n"
-            self._record("speak\t" + escape(text))
+            self._record("speak\t" + escape(text), text)
             with self._lock:
                 msg_id, self._next_id = self._next_id, self._next_id + 1
             return "225-%d\r\n225 OK MESSAGE QUEUED\r\n" % msg_id

@@ -62,10 +62,10 @@ t.case("movement always wraps, whatever wrap holds", function()
   t.eq(said, "two|three|one|three|two|three", "every move spoken")
 end)
 
-t.case("Home and End", function()
+t.case("Home and End; already there, they say the item again", function()
   local m = menu_of(abc)
   local cases = {
-    { "Home Return", 1, 1, "" }, { "End Return", 3, 3, "" },
+    { "Home Return", 1, 1, "one" }, { "End Return", 3, 3, "three" },
     { "Home Return", 3, 1, "one" }, { "End Return", 1, 3, "three" },
   }
   for _, c in ipairs(cases) do
@@ -73,11 +73,8 @@ t.case("Home and End", function()
     t.keys_later(0.4, c[1])
     t.eq(m:run_extended("", "", c[2], false), c[3], c[1] .. " from " .. c[2])
     local ev = settled_events()
-    if c[4] == "" then
-      t.eq(#ev, 0, "nothing said nor cancelled: " .. speech.describe(ev))
-    else
-      t.eq(settled_texts(), c[4], c[1] .. " spoken")
-    end
+    t.eq(settled_texts(), c[4], c[1] .. " from " .. c[2] .. " spoken")
+    t.eq(ev[1] and ev[1].kind, "cancel", "interrupting: " .. speech.describe(ev))
   end
 end)
 

@@ -58,6 +58,23 @@ t.case("get_dir_children", function()
   t.eq(#kiv.get_dir_children(root .. "/a.txt", 0), 0, "a file is no folder")
 end)
 
+t.case("get_dir_children lists in Windows' order: by name, case aside, then by bytes", function()
+  local root = dir .. "/order"
+  t.sh("mkdir -p '" .. root .. "'")
+  -- Made in an order of their own, so that no folder yields them sorted by chance.
+  local cases = {
+    { { "b", "A", "c" }, "A,b,c" },
+    { { "c", "_x", "B2", "a", "A", "b", "Bush-scratch.opus", "bush-rustle.opus" },
+      "A,a,b,B2,bush-rustle.opus,Bush-scratch.opus,c,_x" },
+  }
+  for i, c in ipairs(cases) do
+    local folder = root .. "/" .. i
+    t.sh("mkdir -p '" .. folder .. "'")
+    for _, name in ipairs(c[1]) do t.write_file(folder .. "/" .. name, "") end
+    t.eq(table.concat(kiv.get_dir_children(folder, 1), ","), c[2], "files made as " .. table.concat(c[1], ","))
+  end
+end)
+
 t.case("get_dir_children: a relative folder resolves against the current folder", function()
   t.sh("mkdir -p rel/inner && touch rel/x.wav")
   t.eq(sorted(kiv.get_dir_children("rel", 0)), "inner,x.wav", "relative")

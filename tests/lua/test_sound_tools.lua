@@ -117,4 +117,25 @@ t.case("learn_sounds: play to the end, Space stops, the menu comes back on the i
   t.eq(table.concat(settled_texts(), "|"), learn_intro .. "|long tone|back to main menu", "stopped by Space")
 end)
 
+t.case("learn_sounds: the menu listens while a sound plays: a move stops it, Enter plays the next, Escape leaves",
+  function()
+  local folder = dir .. "/lesson"
+  t.sh("mkdir -p '" .. folder .. "'")
+  tone(folder .. "/a-long.wav", 40)
+  tone(folder .. "/b-long.wav", 40)
+  speech.reset()
+  -- Enter plays "a long" for a second; Down stops it and says "b long"; a
+  -- second of silence; Enter plays "b long"; Escape stops it and leaves.
+  t.when_said("a long", "sleep 0.3; xdotool key Return; sleep 1; xdotool key Down; sleep 1; xdotool key Return; " ..
+    "sleep 1; xdotool key Escape")
+  local rec = audio.record()
+  kiv.learn_sounds(folder)
+  local m = rec:stop()
+  t.eq(table.concat(settled_texts(), "|"), learn_intro .. "|a long|b long", "spoken")
+  t.ok(m.sounding_duration > 1.2 and m.sounding_duration < 4,
+    "two sounds of about a second each: " .. m.sounding_duration .. " s")
+  t.ok(m.gap_duration > 0.5, "silence between them, from Down to Enter: " .. m.gap_duration .. " s")
+  t.ok(audio.listen(0.3).active_duration == 0, "Escape stopped the sound")
+end)
+
 t.done()

@@ -140,6 +140,30 @@ def where_stuck(pid):
         return b""
 
 
+# What carries state in the games' speech: lives, scores and results.
+STATE_TEXT = (r"\b\d+ (lives?|life)\b|^One life|\bScore:? -?\d|You won|You lost|You escaped|caught you|Time is up"
+              r"|is over|best score")
+
+
+def cut_off(session, pattern, within=0.5):
+    """The texts matching the regular expression `pattern` (searched) that a
+    cancel stopped within `within` seconds of their being spoken: state the
+    player never heard whole."""
+    rx = re.compile(pattern)
+    events = session.speech.timed_events()
+    cut = []
+    for i, (when, kind, text) in enumerate(events):
+        if kind != "speak" or not rx.search(text):
+            continue
+        for later, later_kind, _ in events[i + 1:]:
+            if later - when > within:
+                break
+            if later_kind == "cancel":
+                cut.append(text)
+                break
+    return cut
+
+
 class Player:
     """Runs argv in the session and plays it with real keys."""
 

@@ -14,7 +14,7 @@ import sys
 import time
 
 from enginerun import Cases, build_dir, kivtest
-from frontend import data_folder
+from frontend import STATE_TEXT, cut_off, data_folder
 from minigame import MiniGame
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -167,7 +167,8 @@ with kivtest.Session() as s:
         time.sleep(1.3)
         windows = [(t + 0.3, t + 1.3, "right")]
         for key, pattern in [("s", r"Score: 0\."), ("t", r"Time: (\d+ seconds|1 second)\."),
-                             ("h", r"One life\. The ghoul is wandering\."), ("f", r"Facing north\.")]:
+                             ("h", r"One life\. The ghoul is wandering\."), ("f", r"Facing north\."),
+                             ("F1", re.escape(INSTRUCTIONS)), ("F2", re.escape(INSTRUCTIONS))]:
             g.xdo("key", "--delay", QUICK_TAP_MS, key)  # down and up between two of the game's polls
             spoken[key] = g.hear_like(pattern, 20) is not None
         g.keys("Escape")
@@ -230,5 +231,6 @@ with kivtest.Session() as s:
         left, right = g.levels(t + 0.3, t + 1.3)
         cases.check("even set: the draft on the right is heard alike in both ears",
                     left > 0.003 and abs(db(right, left)) < 1.5, "left %.4f right %.4f" % (left, right))
+    cases.eq("no text that carries state is cut off within 0.5 s", cut_off(s, STATE_TEXT), [])
 
 sys.exit(cases.finish())

@@ -27,7 +27,7 @@ import threading
 import time
 
 from enginerun import Cases, build_dir, kivtest
-from frontend import data_folder
+from frontend import STATE_TEXT, cut_off, data_folder
 from minigame import RATE, MiniGame
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -273,6 +273,11 @@ def play_win(session, yards):
         for key, expected in (("s", "Score 0"), ("h", "3 lives")):
             tap(g, key)
             cases.check("win: %s speaks %r" % (key.upper(), expected), g.hear(expected, 20), g.report())
+        for key in ("F1", "F2"):
+            tap(g, key)
+            cases.check("win: %s speaks the instructions" % key,
+                        g.hear_like(r"Cross the dark yard .* Escape to leave\. (Best score \d+\. )?", 20)
+                        is not None, g.report())
         tap(g, "t")
         m = g.hear_like(r"^(\d+) seconds left$", 20)
         cases.check("win: T speaks the seconds left", m and 0 < int(m.group(1)) <= first.seconds, g.report())
@@ -509,4 +514,5 @@ with kivtest.Session() as s:
         timer_play.join()
         for name, passed, detail in timed:
             cases.check(name, passed, detail)
+        cases.eq("no text that carries state is cut off within 0.5 s", cut_off(s, STATE_TEXT), [])
 sys.exit(cases.finish())

@@ -31,7 +31,7 @@ import sys
 import time
 
 from enginerun import Cases, build_dir, kivtest
-from frontend import data_folder
+from frontend import STATE_TEXT, cut_off, data_folder
 from minigame import MiniGame
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -356,4 +356,5 @@ with kivtest.Session() as s:
     print("       (win done at %.0f s)" % (time.monotonic() - began))
     loss(s, best)
     print("       (loss done at %.0f s)" % (time.monotonic() - began))
+    cases.eq("no text that carries state is cut off within 0.5 s", cut_off(s, STATE_TEXT), [])
 sys.exit(cases.finish())

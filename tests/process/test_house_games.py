@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The built-in house with its three mini-games, from a private copy of
 build/game with real keys: linear play visits every game once, room by room;
-survival mode stops at the first game the player loses."""
+survival mode stops at the first game the player loses; each run ends with
+its spoken summary."""
 
 import os
 import shutil
@@ -16,7 +17,7 @@ END_PROMPT = ("Use up and down arrows to navigate, or space to read the whole me
 # (room, mini-game, the start of what the game says first), in the house's order
 HOUSE = [("porch", "moth_parade", "Moth parade."),
          ("back yard", "lantern_sprint", "Lantern sprint."),
-         ("celler", "crypt_breakout", "Crypt breakout.")]
+         ("cellar", "crypt_breakout", "Crypt breakout.")]
 
 
 cases = Cases()
@@ -43,10 +44,15 @@ try:
             step("linear play: %s, in the %s" % (game, room), p.hear_starting(opening) is not None)
             step("linear play: %s left with Escape and Enter" % game,
                  p.hold_until("Escape", LEAVE) and p.hold_until("Return", END_PROMPT))
-            # Enter closes the end; then the next room, or the main menu after the last.
-            after = HOUSE[i + 1][0] if i + 1 < len(HOUSE) else MAIN_PROMPT
-            step("linear play: after %s, %s" % (game, "the " + after if i + 1 < len(HOUSE) else "the main menu"),
+            # Enter closes the end; then the next room, or the run's summary after the last.
+            after = HOUSE[i + 1][0] if i + 1 < len(HOUSE) else "Linear play is over."
+            step("linear play: after %s, %s" % (game, "the " + after if i + 1 < len(HOUSE) else "the summary"),
                  p.hold_until("Return", after, first_wait=1.0, every=3.0))
+        step("linear play: the summary counts the games",
+             p.press_until_like("space", r"Linear play is over\. You played every game in the house\. "
+                                r"Games played: 3\. Total score: -?\d+\.") is not None)
+        step("linear play: Enter closes the summary, back at the main menu",
+             p.hold_until("Return", MAIN_PROMPT, first_wait=0.5, every=3.0))
         if step("linear play ends on the main menu's first item", p.hear("Single game play")):
             p.keys("Home", "Down", "Down")
         if step("survival mode chosen", p.hear("Survival mode")):
@@ -59,8 +65,12 @@ try:
                     p.hear("Zap! 2 lives left.", timeout=60) and p.hear("Zap! 1 life left.", timeout=60)
                     and p.hear(END_PROMPT, timeout=60))
         survival_start = len(p.texts())
-        step("survival stops after the loss, back at the main menu",
-             lost and p.hold_until("Return", MAIN_PROMPT, first_wait=1.0, every=3.0))
+        step("survival stops after the loss with its summary",
+             lost and p.hold_until("Return", "Survival mode is over.", first_wait=1.0, every=3.0))
+        summary = p.press_until_like("space", r"Survival mode is over\. You lost at moth parade\. "
+                                     r"Games played: 1\. Total score: -?\d+\.")
+        step("survival: the summary says where it ended, the games and the score", summary is not None)
+        step("survival: back at the main menu", p.hold_until("Return", MAIN_PROMPT, first_wait=0.5, every=3.0))
         later = p.texts()[survival_start:]
         cases.check("survival: the next room is never entered", "back yard" not in later, repr(later))
         p.keys("End")

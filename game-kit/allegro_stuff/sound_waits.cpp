@@ -1,0 +1,129 @@
+// sound_waits.cpp: what sounds do while the engine waits: the loads left for
+// the next wait, the fades the waits step, and the output's rest. The engine
+// starts no threads, so all of it runs in the waits, on the main thread.
+#include "sound.h"
+
+#include "../file_checks.h"
+
+#include <allegro5/allegro.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+// A fade's level moves this often: the front end's 2.5 s fade then falls by
+// 0.4 dB a step, which is not heard as steps.
+constexpr double fade_step_seconds = 0.02;
+// As the blocking fade: longer, the sound would seem stuck.
+constexpr double longest_fade_seconds = 60;
+constexpr double fade_floor_db = -50;
+// How often the waits look whether the output may rest. A menu wakes this
+// often with nothing to do.
+constexpr double output_check_seconds = 0.25;
+
+void take_off(std::vector<sound*>& list, sound* s) { list.erase(std::remove(list.begin(), list.end(), s), list.end()); }
+} // namespace
+
+std::vector<sound*> sound::fading;
+std::vector<sound*> sound::loading_later;
+double sound::next_output_check = 0;
+
+// Loads wait first (a sound can begin to play in the same wait), then the
+// fades move, then the output may rest. Keys pressed meanwhile wait in their
+// queues; nothing here runs a script, so no sound goes away underneath.
+double sound::wait_step() {
+    while (!loading_later.empty())
+        loading_later.front()->finish_load_now();
+    if (!al_is_system_installed())
+        return output_check_seconds;
+    double now = al_get_time();
+    step_fades(now);
+    if (now >= next_output_check) {
+        next_output_check = now + output_check_seconds;
+        rest_output();
+    }
+    return fading.empty() ? output_check_seconds : fade_step_seconds;
+}
+
+bool sound::load_later(std::string file, std::string mixer) {
+    if (!al_is_audio_installed() || samples.count(file) != 0)
+        return load(file, mixer); // nothing to wait for, or nothing to wait with
+    if (!is_regular_file(file)) {
+        log("Could not load file " + file + "!\n");
+        return false;
+    }
+    forget_waits();
+    stop();
+    si.reset();
+    on_music = false;
+    loading_later.push_back(this);
+    later = std::make_unique<later_load>();
+    later->file = std::move(file);
+    later->mixer = std::move(mixer);
+    return true;
+}
+
+void sound::finish_load_now() {
+    std::unique_ptr<later_load> job = std::move(later);
+    take_off(loading_later, this);
+    if (!job || !load(job->file, job->mixer))
+        return;
+    if (!std::isnan(job->gain))
+        set_gain(job->gain);
+    if (job->play)
+        play();
+}
+
+bool sound::fade_out(double seconds) {
+    if (later)
+        finish_load_now();
+    if (!is_playing())
+        return false;
+    double from = fade_on ? fade_level_db : gainval;
+    fade_seconds = std::isnan(seconds) ? 0.0 : std::clamp(seconds, 0.0, longest_fade_seconds);
+    fade_began = al_get_time();
+    fade_from_db = fade_level_db = from;
+    fade_to_db = std::min(from, fade_floor_db);
+    if (!fade_on) {
+        fade_on = true;
+        fading.push_back(this);
+    }
+    if (fade_seconds == 0)
+        stop();
+    return true;
+}
+
+// A fade that has run its time stops its sound, which takes it off the list.
+void sound::step_fades(double now) {
+    for (std::size_t i = 0; i < fading.size();) {
+        sound* s = fading[i];
+        double done = s->fade_seconds > 0 ? (now - s->fade_began) / s->fade_seconds : 1.0;
+        if (done >= 1 || !s->si) {
+            s->stop();
+            if (s->fade_on)
+                s->end_fade();
+            continue;
+        }
+        s->fade_level_db = s->fade_from_db + (s->fade_to_db - s->fade_from_db) * std::max(done, 0.0);
+        s->send_level_db(s->fade_level_db);
+        ++i;
+    }
+}
+
+void sound::end_fade() {
+    fade_on = false;
+    take_off(fading, this);
+    if (si)
+        send_level_db(gainval);
+}
+
+void sound::forget_waits() {
+    if (fade_on) {
+        fade_on = false;
+        take_off(fading, this);
+    }
+    if (later) {
+        later.reset();
+        take_off(loading_later, this);
+    }
+}
