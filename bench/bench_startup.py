@@ -126,7 +126,9 @@ def game_run(tapper, url, folder):
     return ms(prompt_at - start) if prompt_at else None
 
 
-# The start module's steps up to the prompt, in its order, each timed.
+# The start module's steps up to the prompt, in its order, each timed, with
+# Space tapped as in the game's runs; then, apart, what the start no longer
+# waits for when the logo is skipped at once.
 PROBE = r"""
 local ffi = require("ffi")
 ffi.cdef("struct kiv_timespec { long s, ns; }; int clock_gettime(int, struct kiv_timespec*);")
@@ -137,37 +139,45 @@ local t, last = {}, now()
 print(string.format("%.6f", last))
 local function mark(name) local n = now() t[name] = (n - last) * 1000 last = n end
 kiv.game_window("probe", true) mark("window")
+kb = kiv.keyboard() kb.sticky = true mark("keyboard")
 respath = kiv.get_resources_path()
 lfs = require("lfs") json = require("dkjson") http = require("socket.http") mark("libraries")
-http.request(url) mark("house request alone")
 require("globals") mark("globals: house, menu sounds")
 require("game_menu") mark("game_menu")
-sr = kiv.screen_reader() kb = kiv.keyboard() logo_timer = kiv.timer(1) mark("reader, keyboard, timer")
-local logo = kiv.sound() logo:load("sounds/vkt_logo.opus") logo:play() mark("logo: load and play")
-logo:stop() logo = nil mark("logo: stop")
+sr = kiv.screen_reader() logo_timer = kiv.timer(1) mark("reader, timer")
+local keys = kiv.keys
+local skipped = kb:key_pressed(keys.KEY_ENTER) or kb:key_pressed(keys.KEY_ESCAPE) or kb:key_pressed(keys.KEY_SPACE)
+mark("skip keys read (the queue drained)")
 local m = drawn_menu({ "Single game play", "Linear play all games", "Survival mode", "Read instructions",
   "Credits", "exit" }) mark("main menu with its font")
-local music = kiv.sound() music:load("sounds/menu_music.opus", "music") mark("music: load")
-music:play() mark("music: play")
 local log = os.getenv("KIV_SPEECH_LOG")
 io.open(log, "w"):close()
 sr:speak_any("probe speech")
 while not io.open(log):read("*a"):find("probe speech", 1, true) do kiv.rest(0.0005) end
 mark("first speech to the back-end")
+http.request(url) mark("apart: a house request alone")
+local logo = kiv.sound() logo:load("sounds/vkt_logo.opus") logo:play() mark("apart: logo load and play")
+logo:stop()
+local music = kiv.sound() music:load("sounds/menu_music.opus", "music") mark("apart: music load")
+t.skipped = skipped
 print(require("dkjson").encode(t))
 """
-STEPS = ["engine start to the first script line", "window", "libraries", "globals: house, menu sounds",
-         "game_menu", "reader, keyboard, timer", "logo: load and play", "logo: stop", "main menu with its font",
-         "music: load", "music: play", "first speech to the back-end"]
+STEPS = ["engine start to the first script line", "window", "keyboard", "libraries", "globals: house, menu sounds",
+         "game_menu", "reader, timer", "skip keys read (the queue drained)", "main menu with its font",
+         "first speech to the back-end"]
+APART = ["apart: a house request alone", "apart: logo load and play", "apart: music load"]
 
 
-def probe(url, folder):
+def probe(tapper, url, folder):
     script = os.path.join(os.environ.get("KIV_TEST_DIR", "/tmp"), "startup_probe.lua")
     with open(script, "w") as f:
         f.write(PROBE)
+    open(SPEECH_LOG, "w").close()
+    tapper.on.set()
     start = time.monotonic()
     out = subprocess.run([os.path.join(BUILD, "kiv-run"), script, "--house-url=" + url], cwd=folder,
                          capture_output=True, text=True, timeout=60).stdout
+    tapper.on.clear()
     lines = out.strip().splitlines()
     parts = {"engine start to the first script line": ms(float(lines[0]) - start)}
     parts.update(json.loads(lines[-1]))
@@ -189,7 +199,7 @@ def main():
                     return 1
                 bare.append(b)
                 game.append(g)
-            parts = [probe(server.url, folder) for _ in range(RUNS)]
+            parts = [probe(tapper, server.url, folder) for _ in range(RUNS)]
     finally:
         tapper.close()
 
@@ -201,9 +211,13 @@ def main():
     print("%-44s median %7.1f ms  (min %.1f, max %.1f)" % ("game: start to the main menu's prompt", med(game),
                                                          min(game), max(game)))
     print("%-44s median %7.1f ms   goal <= 100 ms" % ("game over the floor", med(game) - med(bare)))
-    print("where the time goes (kiv-run probe of the start module's steps, median of %d):" % RUNS)
-    for name in STEPS[:3] + ["house request alone"] + STEPS[3:]:
-        print("  %-42s %7.1f ms" % (name, med([p[name] for p in parts])))
+    print("where the time goes (kiv-run probe of the start module's steps, Space tapped, median of %d):" % RUNS)
+    for name in STEPS:
+        print("  %-44s %7.1f ms" % (name, med([p[name] for p in parts])))
+    print("  (a skip key was read in %d of %d probes)" % (sum(1 for p in parts if p["skipped"]), RUNS))
+    print("what the start leaves out when the logo is skipped at once, or does after the prompt:")
+    for name in APART:
+        print("  %-44s %7.1f ms" % (name[len("apart: "):], med([p[name] for p in parts])))
     return 0
 
 

@@ -205,7 +205,12 @@ function comfort_keys(help, pressed)
   if pressed(keys.KEY_F1) then
     announce(help)
   elseif pressed(keys.KEY_F2) then
-    sr:repeat_last()
+    -- A kept text still being said is not cut off, even by the repeat.
+    if gettime() < kept_until then
+      announce(sr.last_text)
+    else
+      sr:repeat_last()
+    end
   elseif pressed(keys.KEY_PGUP) then
     kiv.change_volume(shift_held() and "effects" or "music", 1)
   elseif pressed(keys.KEY_PGDN) then
@@ -246,7 +251,14 @@ function show_message(message, copy)
     announce(spelled(message[current]))
     kiv.show_line(tostring(message[current]))
   end
-  if lines > 0 then say_current() end
+  -- A message that can be copied holds a result: its first line is heard
+  -- whole before a key moves on.
+  if lines > 0 and copy ~= nil then
+    announce_kept(spelled(message[current]))
+    kiv.show_line(tostring(message[current]))
+  elseif lines > 0 then
+    say_current()
+  end
   repeat
     comfort_keys(prompt)
     if kb:key_pressed(keys.KEY_SPACE) and lines > 0 then

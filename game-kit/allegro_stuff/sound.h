@@ -133,9 +133,9 @@ class sound {
     std::unique_ptr<later_load> later; // null: no load waits
     bool fade_on = false;
     double fade_began = 0, fade_seconds = 0, fade_from_db = 0, fade_to_db = 0, fade_level_db = 0;
-    void end_fade();        // the instance back at gainval; the sound off the list
-    void finish_load_now(); // the load left for a wait, done now
-    void forget_waits();    // off both lists, nothing sent to the instance
+    void end_fade();                 // the instance back at gainval; the sound off the list
+    void finish_load_now();          // the load left for a wait, done now
+    void forget_waits();             // off both lists, nothing sent to the instance
     bool send_level_db(double gain); // to the instance only; gainval stays
 
     bool looping;

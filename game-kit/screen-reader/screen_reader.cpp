@@ -119,6 +119,8 @@ bool screen_reader::repeat_last() {
     return walk(last_spoken, true);
 }
 
+std::string screen_reader::last_text() const { return last_spoken; }
+
 bool screen_reader::speak_aside(std::string text, bool interrupt) { return walk(text, interrupt); }
 
 void screen_reader::set_voice_rate(int words_per_minute) {

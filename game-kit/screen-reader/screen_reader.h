@@ -27,6 +27,8 @@ class screen_reader {
     // Says again, interrupting, the last text any reader of this process
     // spoke, whatever came after it; false and silent while there is none.
     bool repeat_last();
+    // What repeat_last would say; "" while there is none.
+    std::string last_text() const;
     // Passing news (a volume level, an item's place) that repeat_last passes
     // over: the player asks again for what the news interrupted.
     bool speak_aside(std::string text, bool interrupt);
