@@ -45,28 +45,31 @@ local function fade_music()
   music:fade_out(2.5)
 end
 
--- A room's walk-in sound, which Enter, Space or Escape cuts short.
+-- A room's walk-in sound on a run through the house: Enter or Space cuts it
+-- short, Escape leaves the run. True when the player left.
 local function walk_in(file)
   local s = kiv.sound()
-  if not (s:load(file, "") and s:play()) then return end
+  if not (s:load(file, "") and s:play()) then return false end
   local k = kiv.keyboard()
-  local skip = { kiv.keys.KEY_ENTER, kiv.keys.KEY_SPACE, kiv.keys.KEY_ESCAPE }
   while s.playing do
-    for _, key in ipairs(skip) do
-      if k:key_pressed(key) then
-        s:stop()
-        return
-      end
+    if k:key_pressed(kiv.keys.KEY_ESCAPE) then
+      s:stop()
+      return true
     end
+    if k:key_pressed(kiv.keys.KEY_ENTER) or k:key_pressed(kiv.keys.KEY_SPACE) then break end
     kiv.rest(0.01)
   end
+  s:stop()
+  return false
 end
 
 -- What a run through the house says at its end, in a message that can be
 -- copied.
-local function run_summary(survival, played, total, lost_at)
+local function run_summary(survival, played, total, lost_at, left)
   local lines = { survival and "Survival mode is over." or "Linear play is over." }
-  if lost_at then
+  if left then
+    lines[2] = "You left the run."
+  elseif lost_at then
     lines[2] = "You lost at " .. spoken_name(lost_at) .. "."
   elseif survival then
     lines[2] = "You survived every game in the house."
@@ -92,7 +95,7 @@ function linear_play(survival)
   local played, total = 0, 0
   for _, room in ipairs(house) do
     sr:speak_any(spoken_name(room.name))
-    walk_in(room.sound)
+    if walk_in(room.sound) then return run_summary(survival, played, total, nil, true) end
     hgames = room.games
     shuffled = {}
     for _, identifier in ipairs(hgames) do

@@ -129,16 +129,17 @@ t.case("a menu's wait steps a fade, while keys come and while none do", function
   for _, keys in ipairs({false, true}) do
     local s = looping()
     local menu = kiv.create_menu({"one", "two"}, {})
-    t.ok(s:play(), "play")
-    t.ok(s:fade_out(1), "fade")
-    if keys then
-      t.later(0.2, "for i in 1 2 3 4 5 6 7 8 9 10 11 12; do xdotool key Down; sleep 0.05; done; xdotool key Escape")
-    else
-      t.keys_later(1.5, "Escape")
-    end
     -- Heard down to -70 dBFS, 20 dB below the fade's end.
-    local m = audio.capture(function() t.eq(menu:run_extended("", "", 1, false), 0, "left") end,
-      {tail = 0.1, threshold = -70})
+    local m = audio.capture(function()
+      t.ok(s:play(), "play")
+      t.ok(s:fade_out(1), "fade")
+      if keys then
+        t.later(0.2, "for i in 1 2 3 4 5 6 7 8 9 10 11 12; do xdotool key Down; sleep 0.05; done; xdotool key Escape")
+      else
+        t.keys_later(1.5, "Escape")
+      end
+      t.eq(menu:run_extended("", "", 1, false), 0, "left")
+    end, {tail = 0.1, threshold = -70})
     t.eq(s.playing, false, "the fade ended in the menu")
     t.ok(m.active_duration > 0.8 and m.active_duration < 1.3,
       "faded over its second: " .. m.active_duration .. (keys and " (keys coming)" or ""))

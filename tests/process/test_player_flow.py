@@ -4,7 +4,8 @@ the porch's game installed and real keys: every Enter answers before a
 blocking music fade could have ended; a room's walk-in sound is cut short by
 Enter and keys pressed during it still act; names are spoken as words; Home
 on the first item and F1, F2 and the volume keys give an answer; a run's
-summary comes at its end; a setting chosen holds in the next start."""
+summary comes at its end, also when Escape leaves it between rooms; a setting
+chosen holds in the next start."""
 
 import os
 import re
@@ -160,6 +161,17 @@ try:
         cases.check("linear play ends with its summary", summary, p.report())
         cases.check("back at the main menu", p.hold_until("Return", MAIN_PROMPT, first_wait=0.5, every=3.0,
                                                           timeout=20), p.report())
+        p.hear("Single game play", timeout=5)
+
+        # Escape during a walk-in leaves a run.
+        p.keys("Down", "Down", "Return")
+        cases.check("survival mode: the porch", p.hear("porch", timeout=10), p.report())
+        p.keys("Escape")
+        cases.check("Escape during the walk-in leaves the run", p.hear("Survival mode is over.", timeout=10)
+                    and p.press_until_like("space", r"Survival mode is over\. You left the run\. Games played: 0\. "
+                                           r"Total score: 0\.") is not None, p.report())
+        cases.check("back at the main menu after leaving",
+                    p.hold_until("Return", MAIN_PROMPT, first_wait=0.5, every=3.0, timeout=20), p.report())
         p.hear("Single game play", timeout=5)
 
         # A setting: the music volume down one step in the settings menu.
