@@ -15,6 +15,9 @@ local max_document_bytes = 32 * 1024 * 1024
 local max_rooms = 1000
 local max_games_per_room = 1000
 local max_text_bytes = 1024
+-- A house is three levels deep; what is nested much deeper is no house, and
+-- the JSON library's recursion must never meet it.
+local max_depth = 32
 
 local function built_in_house()
   return {
@@ -83,8 +86,37 @@ local function house_problem(doc)
   return nil
 end
 
+-- True when arrays and objects in text nest deeper than limit. Strings are
+-- passed over whole, so brackets inside them do not count.
+local function nested_deeper(text, limit)
+  local depth, i = 0, 1
+  while true do
+    local at, _, c = text:find('([%[%]{}"])', i)
+    if at == nil then return false end
+    i = at + 1
+    if c == '"' then
+      while true do
+        local q = text:find('["\\]', i)
+        if q == nil then return false end
+        if text:byte(q) == 92 then
+          i = q + 2
+        else
+          i = q + 1
+          break
+        end
+      end
+    elseif c == "[" or c == "{" then
+      depth = depth + 1
+      if depth > limit then return true end
+    else
+      depth = depth - 1
+    end
+  end
+end
+
 -- The decoded house, or nil and the reason.
 local function decode_house(text)
+  if nested_deeper(text, max_depth) then return nil, "nested deeper than " .. max_depth .. " levels" end
   local ok, value, _, message = pcall(json.decode, text, 1, nil)
   if not ok then return nil, tostring(value) end
   if message then return nil, tostring(message) end
@@ -222,7 +254,8 @@ function M.load()
   end
 
   house = default_house
-  if not save(path, json.encode(house, {})) then kiv.log("Could not write house file!\n") end
+  local encoded, text = pcall(json.encode, house, {})
+  if not (encoded and save(path, text)) then kiv.log("Could not write house file!\n") end
 end
 
 return M

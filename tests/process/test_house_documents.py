@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Whatever the saved copy or the server holds, the game reaches its main
 menu: documents from a small generator (wrong types at every level), nesting
-1,000 deep, a 10 MB string and an array of 100,000 rooms. Each start has one
+1,000 and 4,000 deep, a 10 MB string and an array of 100,000 rooms. Each start has one
 document as the saved copy and the next as the server's body, so every
 document is tried in both places."""
 
@@ -59,6 +59,11 @@ def generated():
     docs.append(("nesting 1,000 deep", nested))
     docs.append(("nesting 1,000 deep in a room's games",
                  '[{"name":"a","sound":"b","games":' + nested + "}]"))
+    deep = "[" * 4000 + "]" * 4000
+    docs.append(("an extra field nested 4,000 deep in a room",
+                 '[{"name":"a","sound":"b","games":[],"x":' + deep + "}]"))
+    docs.append(("brackets in a string do not nest",
+                 [{"name": "[" * 1000, "sound": "s\\\"[{", "games": ["g"]}]))
     docs.append(("a 10 MB string", [{"name": "x" * (10 * 1024 * 1024), "sound": "s", "games": []}]))
     docs.append(("an array of 100,000 rooms",
                  [{"name": "room %d" % i, "sound": "s", "games": ["g%d" % i]} for i in range(100000)]))
@@ -83,6 +88,7 @@ with kivtest.Session() as s, HouseServer() as server:
         rc, out, err, log = p.finish()
         cases.check(name + ": the main menu", reached, log[-500:] + err[-500:])
         cases.check(name + ": a clean end", rc == 0 and "ERR:" not in log, "status %r, log %r" % (rc, log[-500:]))
+        return log
 
     docs = generated()
     for i, (name, doc) in enumerate(docs):
@@ -92,5 +98,12 @@ with kivtest.Session() as s, HouseServer() as server:
         with open(cache_file(s), "wb") as f:
             f.write(text_of(doc).encode())
         server.body = text_of(served).encode()
-        reaches_main_menu("saved %s, served %s" % (name, served_name), server.url)
+        log = reaches_main_menu("saved %s, served %s" % (name, served_name), server.url)
+        # Depth is counted in arrays and objects only, never inside strings.
+        for which, doc_name, logged in (("saved", name, "Error reading saved house file! nested deeper than 32 levels"),
+                                        ("served", served_name, "Error reading new house file! nested deeper than 32 levels")):
+            if doc_name.startswith("an extra field nested"):
+                cases.check("%s %s: refused for its depth" % (which, doc_name), logged in log, log[-500:])
+            if doc_name.startswith("brackets in a string"):
+                cases.check("%s %s: accepted" % (which, doc_name), logged not in log, log[-500:])
 sys.exit(cases.finish())
