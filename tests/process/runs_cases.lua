@@ -12,12 +12,23 @@ sr = kiv.screen_reader()
 music = kiv.sound()
 math.randomseed(7)
 
+-- A run ends with its summary, a message that Enter closes: Enter is sent,
+-- again and again, until the run is over.
+local function closing(run)
+  os.remove("closed")
+  t.later(0.3, "for i in $(seq 100); do [ -e closed ] && break; xdotool keydown Return sleep 0.15 keyup Return; "
+    .. "sleep 0.3; done")
+  run()
+  t.write_file("closed", "")
+  kiv.rest(0.5) -- the sender's last Enter must not reach the next run
+end
+
 -- The runs, one list of game names per run of linear_play.
 local function runs(survival, times)
   local out = {}
   for i = 1, times do
     os.remove("runs.txt")
-    linear_play(survival)
+    closing(function() linear_play(survival) end)
     local text = t.read_file("runs.txt") or ""
     local names = {}
     for name in text:gmatch("[^\n]+") do names[#names + 1] = name end
@@ -70,7 +81,31 @@ if mode == "installed" then
     speech.reset()
     runs(false, 1)
     local said = speech.settled_texts()
-    t.eq(table.concat(said, "|"), "first room|second room", "the rooms in house order")
+    t.eq(table.concat(said, "|", 1, 2), "first room|second room", "the rooms in house order")
+    t.ok(said[#said] == "Linear play is over." or said[#said - 1] == "Linear play is over.", "then the summary")
+  end)
+
+  t.case("each run ends with its summary: the games played, the score and how it ended", function()
+    for _, case in ipairs({
+      { false, {}, "Linear play is over. You played every game in the house. Games played: 5. Total score: 0." },
+      { true, { c = true }, "Survival mode is over. You lost at c. Games played: %d. Total score: 0." },
+      { true, {}, "Survival mode is over. You survived every game in the house. Games played: 5. Total score: 0." },
+    }) do
+      results(case[2])
+      local shown
+      local show = show_message
+      show_message = function(lines, copy)
+        shown = table.concat(lines, " ")
+        t.ok(copy ~= nil, "the summary can be copied")
+      end
+      os.remove("runs.txt")
+      local ok, err = pcall(linear_play, case[1])
+      show_message = show
+      t.ok(ok, tostring(err))
+      local played = 0
+      for _ in (t.read_file("runs.txt") or ""):gmatch("[^\n]+") do played = played + 1 end
+      t.eq(shown, case[3]:format(played), "the summary")
+    end
   end)
 else
   local message = "You don't have any games installed. Please redownload creepstead or contact VKT for assistance."
