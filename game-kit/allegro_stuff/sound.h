@@ -59,8 +59,8 @@ class sound {
     // loaded at once.
     bool load_later(std::string file, std::string mixer);
 
-    // From the sound's gain down to -50 dB over `seconds` (0 .. 60), stepped
-    // by the engine's waits; then the sound stops. The gain keeps the value
+    // From the sound's gain down to -50 dB over `seconds` (limited to 0 .. 60;
+    // 0 stops it at once), stepped by the engine's waits; then the sound stops. The gain keeps the value
     // the script gave it, so a later play is heard at it. play, stop, pause, a
     // gain or a load ends the fade at once. False when nothing plays.
     bool fade_out(double seconds);

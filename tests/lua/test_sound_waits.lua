@@ -109,14 +109,24 @@ t.case("fade_out: false with nothing playing; no length stops at once; lengths a
   s:stop()
 end)
 
+-- Runs make(), which returns a sound, and lets that sound go: true once the
+-- collector has taken it. The sound lives only in make's own frame.
+local function collected(make)
+  local seen = setmetatable({}, {__mode = "v"})
+  seen[1] = make()
+  collectgarbage()
+  collectgarbage()
+  return seen[1] == nil
+end
+
 t.case("a sound collected while it fades is not touched again", function()
-  local s = looping()
-  t.ok(s:play(), "play")
-  t.ok(s:fade_out(0.5), "fade")
-  kiv.rest(0.1)
-  s = nil
-  collectgarbage()
-  collectgarbage()
+  t.ok(collected(function()
+    local s = looping()
+    t.ok(s:play(), "play")
+    t.ok(s:fade_out(0.5), "fade")
+    kiv.rest(0.1)
+    return s
+  end), "collected")
   -- New sounds take the memory the old one had; the waits go on.
   local others = {}
   for i = 1, 20 do others[i] = kiv.sound() end
@@ -190,6 +200,17 @@ t.case("load_later: stop forgets the play; other uses decode at once; bad names 
   kiv.rest(0.01)
   t.eq(b.active, false, "undecodable: never loaded")
   t.eq(b.playing, false, "nothing plays")
+  -- Collected before its wait: the wait finds nothing of it.
+  audio.tone("later3.wav", {freq = 660, seconds = 0.3})
+  t.ok(collected(function()
+    local gone = kiv.sound()
+    t.ok(gone:load_later("later3.wav", "music"), "accepted")
+    t.eq(gone.active, false, "its decoding waits")
+    t.ok(gone:play(), "play waits")
+    return gone
+  end), "collected")
+  local quiet = audio.capture(function() kiv.rest(0.3) end, {tail = 0})
+  t.eq(quiet.active_duration, 0, "nothing played")
 end)
 
 -- Under Windows the voices are DirectSound's, which stay open.
