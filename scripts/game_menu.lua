@@ -12,13 +12,6 @@ local function contains(list, value)
   return false
 end
 
-local function sounded_menu(items)
-  local m = drawn_menu(items)
-  m.select = select
-  m.move = move
-  return m
-end
-
 function list_available_games()
   games = {}
   if #house == 0 then return games end

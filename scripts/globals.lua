@@ -20,6 +20,14 @@ select:load("sounds/menu_select.opus")
 move = kiv.sound()
 move:load("sounds/menu_move.opus")
 
+-- A drawn menu with the menu sounds, as every menu of the front end is.
+function sounded_menu(items)
+  local m = drawn_menu(items)
+  m.select = select
+  m.move = move
+  return m
+end
+
 -- ---- arrow_movement -------------------------------------------------------
 
 local function step_right()

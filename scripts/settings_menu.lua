@@ -11,13 +11,6 @@ local SPEEDS = {
   { "very fast", 320 },
 }
 
-local function sounded(items)
-  local m = drawn_menu(items)
-  m.select = select
-  m.move = move
-  return m
-end
-
 local function speed_name(rate)
   local best = SPEEDS[1]
   for _, speed in ipairs(SPEEDS) do
@@ -43,7 +36,7 @@ local made = {}
 local function menu_of(key, names)
   local m = made[key]
   if m == nil then
-    m = sounded(names)
+    m = sounded_menu(names)
     made[key] = m
   else
     for i, name in ipairs(names) do m:add_item_text(name, i) end
