@@ -163,7 +163,7 @@ local function room_menu(room)
     end
     intro = ""
     if none and choice3 == back - 1 then
-      kiv.open_url(buy_url)
+      if not kiv.open_url(buy_url) then announce("The store page could not be opened.") end
     elseif choice3 == 0 or choice3 == -1 or choice3 == back then
       return
     elseif choice3 >= 1 and choice3 < back then

@@ -41,8 +41,13 @@ function M.house_info_address()
   return command_line_value("house-url", deployment.house_info_address)
 end
 
+-- The store page is a web page: any other address (a file, a program, a
+-- script, an option for the opener) is logged and never opened, so "" then.
 function M.store_page_address()
-  return command_line_value("store-url", deployment.store_page_address)
+  local address = command_line_value("store-url", deployment.store_page_address)
+  if address:match("^[Hh][Tt][Tt][Pp][Ss]?://[^%s%c]+$") then return address end
+  kiv.log("The store page address " .. string.format("%q", address) .. " is not an http:// or https:// address.\n")
+  return ""
 end
 
 -- ---- checking a decoded document --------------------------------------------

@@ -40,6 +40,33 @@ with kivtest.Session(display=False, audio=False, speech=False) as s:
     cases.check("no shell ever ran the address", not os.path.exists(os.path.join(s.dir, "pwned"))
                 and not os.path.exists(os.path.join(s.dir, "pwned2")))
 
+    # The front end's store page is a web page: any other address is logged and never opened.
+    STORE_CASES = [
+        ("https://example.org/product/", True),
+        ("HTTP://example.org/product/", True),
+        ("file:///etc/passwd", False),
+        ("javascript:alert(1)", False),
+        ("data:text/html,x", False),
+        ("ssh://example.org", False),
+        ("smb://example.org/share", False),
+        ("/usr/bin/xterm", False),
+        ("store.html", False),
+        (" -o x", False),
+        ("https://example.org/a b", False),
+    ]
+    store = write_script(s, "store.lua", 'kiv.game_window("store", false) require("requires")\n'
+                         'print("[" .. buy_url .. "]", kiv.open_url(buy_url))')
+    for address, opened in STORE_CASES:
+        if os.path.exists(record):
+            os.remove(record)
+        rc, out, err = s.run([kiv_run, store, "--store-url=" + address, "--house-url=http://127.0.0.1:9/x"],
+                             extra_env={"PATH": path, "OPENER_STATUS": "0"})
+        got = open(record).read().splitlines() if os.path.exists(record) else []
+        log = s.errors_log() or ""
+        cases.eq("store address %r: what the opener was given" % address, got, ["[%s]" % address] if opened else [])
+        cases.check("store address %r: logged when refused" % address,
+                    opened == ("is not an http:// or https:// address" not in log), log[-300:])
+
     script = write_script(s, "open.lua", "print(kiv.open_url('https://example.org/'))")
     rc, out, err = s.run([kiv_run, script], extra_env={"PATH": os.path.join(s.dir, "empty")})
     cases.eq("without any opener on PATH", out.strip(), "false")
