@@ -24,10 +24,26 @@ function list_available_games()
   return games
 end
 
+-- A mini-game is loaded from its file in extras, by that exact path and no
+-- other: not from the game folder, nor from a search path. Loaded once, as
+-- require would.
+local function load_game(module)
+  if module:sub(1, 1) == "." or module:find("[/\\%z]") then
+    error("the mini-game identifier " .. string.format("%q", module) .. " is refused", 0)
+  end
+  if package.loaded[module] ~= nil then return end
+  local path = respath .. "extras/" .. module
+  if lfs.attributes(path, "mode") ~= "file" then error("the mini-game " .. module .. " is not in " .. path, 0) end
+  local chunk, err = loadfile(path)
+  if chunk == nil then error(err, 0) end
+  local loaded = chunk(module)
+  package.loaded[module] = loaded == nil and true or loaded
+end
+
 -- Every argument after the identifier goes on to the game (a seed, say).
 function run_game(identifier, ...)
   name = module_name(identifier)
-  require(name)
+  load_game(name)
   local entry = _G["run_game_" .. name]
   if type(entry) ~= "function" then error("the mini-game " .. name .. " has no function run_game_" .. name, 0) end
   return entry(...)

@@ -71,7 +71,7 @@ end
 -- A game identifier names a file in extras and a folder in sounds: nothing
 -- that could reach outside them.
 local function safe_identifier(id)
-  return short_text(id) and id ~= "" and not id:find("[/\\%z]") and not id:find("..", 1, true)
+  return short_text(id) and id ~= "" and id:sub(1, 1) ~= "." and not id:find("[/\\%z]") and not id:find("..", 1, true)
 end
 
 -- nil for a usable house, else what is wrong with it.

@@ -66,4 +66,35 @@ for what, name, text in BROKEN:
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 
+# A mini-game is loaded from extras by its exact path: a file of the same name
+# in the game folder is never run, nor is an identifier starting with "." (the
+# build folder holds extras/.keep) turned into some other module.
+LOADS = [
+    ("README", "the game folder's README is not run in its place", "extras README ran"),
+    (".keep", "an identifier starting with a dot is refused", None),
+]
+for name, what, want in LOADS:
+    folder = game_folder(build_dir())
+    try:
+        with open(os.path.join(folder, "extras", name), "w") as f:
+            f.write('function run_game_%s() print("extras %s ran") end\n' % (name.lstrip("."), name.lstrip(".")))
+        with open(os.path.join(folder, "README"), "w") as f:
+            f.write('print("the game folder\'s README ran")\n')
+        with open(os.path.join(folder, "keep.lua"), "w") as f:
+            f.write('print("keep.lua ran")\n')
+        with kivtest.Session() as s:
+            script = os.path.join(s.dir, "load.lua")
+            with open(script, "w") as f:
+                f.write('kiv.game_window("load", false) require("requires") print(pcall(run_game, "%s"))' % name)
+            rc, out, err = s.run([os.path.join(folder, "kiv-run"), script, "--house-url=" + closed_port_url()],
+                                 cwd=folder)
+        cases.check(what + ": nothing outside extras ran", "README ran" not in out.replace("extras README ran", "")
+                    and "keep.lua ran" not in out, out)
+        if want:
+            cases.check(what + ": the game in extras ran", want in out, out)
+        else:
+            cases.check(what + ": run_game fails, naming it", "false" in out and "is refused" in out, out)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
 sys.exit(cases.finish())
