@@ -359,7 +359,12 @@ end
 function keep_score(id, score)
   local best = best_score(id)
   if type(score) ~= "number" or score ~= score or score <= best or score == math.huge then return best, false end
-  if not data_files.save(score_path(id), string.format("%.17g\n", score)) then
+  -- Kept as a whole number, the one form best_score reads back exactly.
+  if score ~= math.floor(score) or math.abs(score) >= 2 ^ 53 then
+    kiv.log("A best score of " .. id .. " is not a whole number below 2^53: " .. tostring(score) .. "\n")
+    return best, false
+  end
+  if not data_files.save(score_path(id), string.format("%.0f\n", score)) then
     kiv.log("Could not write the best score of " .. id .. "!\n")
     return best, false
   end

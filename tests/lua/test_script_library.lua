@@ -233,6 +233,12 @@ t.case("best scores: kept per game, only when beaten, across a bad file", functi
   t.write_file(folder .. "best_score_test.txt", "twelve")
   t.eq(best_score("score_test"), 0, "a corrupt file counts as none")
   t.eq(kept("score_test", 0 / 0), "0 false", "not a number is never a best")
+  -- Only whole numbers are written, so that every best kept reads back.
+  t.eq(kept("huge_test", 1e21), "0 false", "1e21 is not kept")
+  t.eq(kept("tiny_test", 0.00001), "0 false", "a fraction is not kept")
+  t.eq(kept("large_test", 2 ^ 40), "1099511627776 true", "a large whole number")
+  t.eq(best_score("large_test"), 2 ^ 40, "read back whole")
+  t.eq(t.read_file(folder .. "best_large_test.txt"), "1099511627776\n", "written as an integer")
   lfs.mkdir(folder .. "best_dir_test.txt")
   t.eq(kept("dir_test", 5), "0 false", "a folder in the file's place: nothing kept")
   t.raises(function() keep_score("../escape", 1) end, "letters, digits and _ only", "a path as the identifier")
