@@ -7,6 +7,7 @@
 #include "espeak_synth.h"
 
 #include "espeak_data.h"
+#include "voice_rate.h"
 
 #include <espeak-ng/speak_lib.h>
 
@@ -19,9 +20,8 @@ enum class library_state { untried, ready, failed };
 library_state library = library_state::untried;
 int library_rate = 0;
 bool synth_open = false;
-// Set from the main thread; handed to the library by the thread that
+// The wanted rate (voice_rate.h) is handed to the library by the thread that
 // synthesizes, between lines, so no line changes speed halfway.
-std::atomic<int> wanted_rate{espeakRATE_NORMAL};
 int library_rate_setting = espeakRATE_NORMAL; // what the library was last given
 
 int collect(short* samples, int count, espeak_EVENT* events) {
@@ -56,10 +56,8 @@ std::unique_ptr<espeak_synth> espeak_synth::open() {
 
 espeak_synth::~espeak_synth() { synth_open = false; }
 
-void espeak_synth::set_rate(int words_per_minute) { wanted_rate.store(words_per_minute); }
-
 std::vector<int16_t> espeak_synth::synthesize(const std::string& utf8_text) {
-    const int rate = wanted_rate.load();
+    const int rate = wanted_voice_rate.load();
     if (rate != library_rate_setting && espeak_SetParameter(espeakRATE, rate, 0) == EE_OK)
         library_rate_setting = rate;
     std::vector<int16_t> samples;

@@ -19,10 +19,6 @@ class espeak_synth {
     // Every sample of the spoken text; empty when nothing could be made.
     std::vector<int16_t> synthesize(const std::string& utf8_text);
 
-    // The speed of every line synthesized from now on, in words a minute
-    // (espeak-ng takes 80 .. 450). Any thread; kept across synthesizers.
-    static void set_rate(int words_per_minute);
-
   private:
     explicit espeak_synth(int sample_rate) : sample_rate_(sample_rate) {}
     int sample_rate_;

@@ -6,6 +6,7 @@
 #include "espeak_synth.h"
 #include "speech_backend.h"
 #include "speech_text.h"
+#include "voice_rate.h"
 
 #include <algorithm>
 #include <array>
@@ -124,7 +125,7 @@ std::string screen_reader::last_text() const { return last_spoken; }
 bool screen_reader::speak_aside(std::string text, bool interrupt) { return walk(text, interrupt); }
 
 void screen_reader::set_voice_rate(int words_per_minute) {
-    espeak_synth::set_rate(std::clamp(words_per_minute, min_voice_rate, max_voice_rate));
+    wanted_voice_rate.store(std::clamp(words_per_minute, min_voice_rate, max_voice_rate));
 }
 
 bool screen_reader::nvda_is_available() { return all().nvda->is_available(); }
