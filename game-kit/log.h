@@ -11,6 +11,9 @@ extern FILE* fi; // the open log, null while closed
 // in the current folder is opened in the user's data folder instead.
 int log_open(const std::string& file);
 void log(const std::string& message);
+// Text from outside (a file name, an address) as it may stand inside a log
+// line: control characters become \xNN, so it can never start a line.
+std::string log_quoted(const std::string& text);
 void log_close();
 
 void log_luabridge(std::string s); // kiv.log

@@ -67,7 +67,7 @@ bool play_sound_wait(sound* s) {
 bool play_sound_wait(std::string s) {
     sound local;
     if (!local.load(s, "default")) {
-        log("Could not load sound " + s + ".\n");
+        log("Could not load sound " + log_quoted(s) + ".\n");
         return false;
     }
     return play_sound_wait(&local);

@@ -27,6 +27,13 @@ local function built_in_house()
   }
 end
 
+-- Text from outside (an address, a server's or decoder's words) as it may
+-- stand in a log line: control characters become \xNN, so it never starts a
+-- line of its own.
+local function quoted(text)
+  return (tostring(text):gsub("%c", function(c) return string.format("\\x%02x", c:byte()) end))
+end
+
 -- "--NAME=VALUE" on the command line overrides a built-in address for one run.
 local function command_line_value(name, default)
   local prefix = "--" .. name .. "="
@@ -46,7 +53,7 @@ end
 function M.store_page_address()
   local address = command_line_value("store-url", deployment.store_page_address)
   if address:match("^[Hh][Tt][Tt][Pp][Ss]?://[^%s%c]+$") then return address end
-  kiv.log("The store page address " .. string.format("%q", address) .. " is not an http:// or https:// address.\n")
+  kiv.log("The store page address " .. quoted(address) .. " is not an http:// or https:// address.\n")
   return ""
 end
 
@@ -233,10 +240,10 @@ function M.load()
     if decoded then
       default_house = decoded
     else
-      kiv.log("Error reading saved house file! " .. err .. "\n")
+      kiv.log("Error reading saved house file! " .. quoted(err) .. "\n")
     end
   elseif unreadable then
-    kiv.log("Error reading saved house file! " .. unreadable .. "\n")
+    kiv.log("Error reading saved house file! " .. quoted(unreadable) .. "\n")
   end
 
   local address = M.house_info_address()
@@ -244,17 +251,17 @@ function M.load()
   -- A build without a game-info server has nothing to download: one line
   -- says so, and no attempt that can only fail adds a second.
   if address == deployment.house_info_address and deployment.house_info_is_placeholder then
-    kiv.log("No game-info server in this build: " .. address .. " is a placeholder.\n")
+    kiv.log("No game-info server in this build: " .. quoted(address) .. " is a placeholder.\n")
   else
     body, err = download(address)
-    if body == nil then kiv.log("Error in downloading house info " .. err .. "!\n") end
+    if body == nil then kiv.log("Error in downloading house info " .. quoted(err) .. "!\n") end
   end
   if body ~= nil then
     local decoded, problem = decode_house(body)
     if decoded then
       default_house = decoded
     else
-      kiv.log("Error reading new house file! " .. problem .. "\n")
+      kiv.log("Error reading new house file! " .. quoted(problem) .. "\n")
     end
   end
 

@@ -28,4 +28,17 @@ with kivtest.Session(display=False, speech=False) as s:
         "Could not load direction bar sound.\n",
     ]))
 
+    # A name from outside holding a line break never starts a line of its own.
+    forged = "missing.wav\nERR: forged by the house document"
+    script = write_script(s, "forged.lua", 'kiv.game_window("kiv tool logs", false)\n'
+                          'kiv.play_sound_wait(%r)\nrequire("requires")' % forged)
+    rc, out, err = s.run([kiv_run, script, "--store-url=https://x.example/\nERR: forged by the store address",
+                          "--house-url=http://127.0.0.1:9/\nERR: forged by the house address"])
+    log = s.errors_log() or ""
+    cases.eq("no forged line", [l for l in log.splitlines() if l.startswith("ERR: forged")], [])
+    cases.check("the sound's name is logged with its line break escaped",
+                "Could not load sound missing.wav\\x0aERR: forged by the house document.\n" in log, log)
+    cases.check("the store address is logged with its line break escaped",
+                "https://x.example/\\x0aERR: forged by the store address" in log, log)
+
 sys.exit(cases.finish())
