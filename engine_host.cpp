@@ -5,6 +5,7 @@
 #include "bindings/script_interface.h"
 #include "game-kit/log.h"
 #include "game-kit/shutdown.h"
+#include "game-kit/user_data_folder.h"
 #include "lua_engine.h"
 #include "start_game.h"
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 int run_engine(int argc, char** argv, const char* script_file) {
+    forget_unusable_data_home();
     auto engine = std::make_unique<LuaEngine>();
     std::vector<std::string> args(argv, argv + argc);
     int key_codes[key_code_names.size()];

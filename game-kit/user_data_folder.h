@@ -8,3 +8,8 @@
 
 // Empty when the platform gives no base folder (no HOME, no APPDATA).
 std::filesystem::path user_data_folder();
+
+// An empty or relative XDG_DATA_HOME counts as unset (the XDG rule): on Linux
+// it is removed from the environment, so that Allegro's paths, this folder and
+// the programs the game starts all agree. Nothing elsewhere.
+void forget_unusable_data_home();

@@ -16,3 +16,9 @@ std::filesystem::path user_data_folder() {
         return {};
     return base / "VKT Solutions" / "Creepstead";
 }
+
+void forget_unusable_data_home() {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && *xdg != '/')
+        unsetenv("XDG_DATA_HOME");
+}

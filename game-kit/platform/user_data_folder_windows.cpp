@@ -13,3 +13,5 @@ std::filesystem::path user_data_folder() {
         return {};
     return std::filesystem::path(base) / L"VKT Solutions" / L"Creepstead";
 }
+
+void forget_unusable_data_home() {}

@@ -89,4 +89,16 @@ with kivtest.Session() as s:
     rc, out, err = s.run([kiv_run])
     cases.check("kiv-run without a script says how to use it", rc == 2 and "usage" in err, err)
 
+    # An empty or relative XDG_DATA_HOME counts as unset: the saves and the
+    # log's fallback both go to ~/.local/share, and so do the programs started.
+    want = os.path.join(s.env["HOME"], ".local", "share", "VKT Solutions", "Creepstead") + "/"
+    script = os.path.join(s.dir, "data_home.lua")
+    with open(script, "w") as f:
+        f.write('print(kiv.get_data_path("VKT Solutions", "Creepstead"))\n'
+                'print(os.getenv("XDG_DATA_HOME") or "unset")\n')
+    for value in ("", "relative/share"):
+        rc, out, err = s.run([kiv_run, script], extra_env={"XDG_DATA_HOME": value})
+        cases.eq("XDG_DATA_HOME=%r: the data folder and the environment" % value, out.split("\n")[:2],
+                 [want, "unset"])
+
 sys.exit(cases.finish())
