@@ -24,13 +24,23 @@ install(CODE [[
   file(REMOVE "${prefix}/bin/creepstead")
   file(CREATE_LINK ../share/creepstead/creepstead "${prefix}/bin/creepstead" SYMBOLIC)
   message(STATUS "Installing: ${prefix}/bin/creepstead")
+  # The Exec line as the desktop entry rules read it: inside the quotes \ " `
+  # and $ take a backslash, % is doubled, and then the value's own escapes
+  # double every backslash again.
+  set(exec "${CMAKE_INSTALL_PREFIX}/bin/creepstead")
+  string(REPLACE "\\" "\\\\" exec "${exec}")
+  string(REPLACE "\"" "\\\"" exec "${exec}")
+  string(REPLACE "`" "\\`" exec "${exec}")
+  string(REPLACE "$" "\\$" exec "${exec}")
+  string(REPLACE "%" "%%" exec "${exec}")
+  string(REPLACE "\\" "\\\\" exec "${exec}")
   file(WRITE "${prefix}/share/applications/creepstead.desktop"
 "[Desktop Entry]
 Type=Application
 Name=Creepstead
 GenericName=Audio game
 Comment=An audio game for blind and visually impaired players
-Exec=\"${CMAKE_INSTALL_PREFIX}/bin/creepstead\"
+Exec=\"${exec}\"
 Icon=creepstead
 Terminal=false
 Categories=Game;ActionGame;

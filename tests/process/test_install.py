@@ -5,6 +5,7 @@ folder made read-only, the way the launcher starts the game, and its
 errors.log goes to the user's data folder."""
 
 import os
+import re
 import shutil
 import stat
 import subprocess
@@ -132,5 +133,38 @@ try:
 finally:
     subprocess.run(["chmod", "-R", "u+w", prefix])
     shutil.rmtree(prefix, ignore_errors=True)
+
+
+def exec_program(entry):
+    """The program an entry's Exec line starts, read as the desktop entry
+    rules say: the value's escapes, then the quoted argument, then %%."""
+    line = next((l[5:] for l in entry.splitlines() if l.startswith("Exec=")), "")
+    general = {"s": " ", "n": "\n", "t": "\t", "r": "\r", "\\": "\\"}
+    value = re.sub(r"\\(.)", lambda m: general.get(m.group(1), "\\" + m.group(1)), line)
+    if not (len(value) >= 2 and value[0] == value[-1] == '"'):
+        return None
+    inner, out, i = value[1:-1], "", 0
+    while i < len(inner):
+        if inner[i] == "\\" and i + 1 < len(inner):
+            out, i = out + inner[i + 1], i + 2
+        elif inner[i] in '"`$\\':
+            return None  # must have been escaped
+        else:
+            out, i = out + inner[i], i + 1
+    return out.replace("%%", "%") if "%" not in out.replace("%%", "") else None
+
+
+# A prefix holding the characters the rules treat specially (not a
+# backslash: cmake --install itself refuses one).
+odd = tempfile.mkdtemp(prefix='kiv 100% "odd" $HOME `x`-')
+try:
+    proc = subprocess.run(["cmake", "--install", build_dir(), "--prefix", odd], capture_output=True, text=True)
+    cases.eq("cmake --install into an odd prefix succeeds", proc.returncode, 0)
+    desktop = os.path.join(odd, "share", "applications", "creepstead.desktop")
+    entry = open(desktop).read() if os.path.isfile(desktop) else ""
+    cases.eq("the odd prefix's desktop entry starts its launcher", exec_program(entry),
+             os.path.join(odd, "bin", "creepstead"))
+finally:
+    shutil.rmtree(odd, ignore_errors=True)
 
 sys.exit(cases.finish())
