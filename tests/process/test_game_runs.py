@@ -40,6 +40,20 @@ for mode, installed in (("installed", "abcde"), ("none", "")):
         cases.check(mode + ": no script error", "ERR:" not in log, log)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
+
+
+def run_in(folder, body):
+    """Runs `body` (Lua, after the library has loaded) with kiv-run from folder;
+    returns (status, output, errors.log)."""
+    with kivtest.Session() as s:
+        script = os.path.join(s.dir, "run.lua")
+        with open(script, "w") as f:
+            f.write('kiv.game_window("runs", false) require("requires") ' + body)
+        rc, out, err = s.run([os.path.join(folder, "kiv-run"), script, "--house-url=" + closed_port_url()],
+                             cwd=folder)
+        return rc, out, s.errors_log(folder) or ""
+
+
 # A mini-game that cannot be loaded, or has no entry function, ends the start
 # expression with one ERR line.
 BROKEN = [
@@ -53,13 +67,7 @@ for what, name, text in BROKEN:
         if text is not None:
             with open(os.path.join(folder, "extras", name), "w") as f:
                 f.write(text)
-        with kivtest.Session() as s:
-            script = os.path.join(s.dir, "broken.lua")
-            with open(script, "w") as f:
-                f.write('kiv.game_window("broken", false) require("requires") run_game("%s") print("went on")' % name)
-            rc, out, err = s.run([os.path.join(folder, "kiv-run"), script, "--house-url=" + closed_port_url()],
-                                 cwd=folder)
-            log = s.errors_log(folder) or ""
+        rc, out, log = run_in(folder, 'run_game("%s") print("went on")' % name)
         errors = [l for l in log.splitlines() if l.startswith("ERR: ")]
         cases.check(what + ": one ERR line naming the game", len(errors) == 1 and name in errors[0], log)
         cases.check(what + ": the script ends there, status 0", rc == 0 and "went on" not in out, out)
@@ -82,12 +90,7 @@ for name, what, want in LOADS:
             f.write('print("the game folder\'s README ran")\n')
         with open(os.path.join(folder, "keep.lua"), "w") as f:
             f.write('print("keep.lua ran")\n')
-        with kivtest.Session() as s:
-            script = os.path.join(s.dir, "load.lua")
-            with open(script, "w") as f:
-                f.write('kiv.game_window("load", false) require("requires") print(pcall(run_game, "%s"))' % name)
-            rc, out, err = s.run([os.path.join(folder, "kiv-run"), script, "--house-url=" + closed_port_url()],
-                                 cwd=folder)
+        rc, out, log = run_in(folder, 'print(pcall(run_game, "%s"))' % name)
         cases.check(what + ": nothing outside extras ran", "README ran" not in out.replace("extras README ran", "")
                     and "keep.lua ran" not in out, out)
         if want:
