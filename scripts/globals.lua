@@ -255,18 +255,13 @@ function show_message(message, copy)
   local current = 1
   announce(prompt)
   -- The current line is also drawn in the window, for a sighted helper.
-  local function say_current()
-    announce(spelled(message[current]))
+  local function say_current(say)
+    (say or announce)(spelled(message[current]))
     kiv.show_line(tostring(message[current]))
   end
   -- A message that can be copied holds a result: its first line is heard
   -- whole before a key moves on.
-  if lines > 0 and copy ~= nil then
-    announce_kept(spelled(message[current]))
-    kiv.show_line(tostring(message[current]))
-  elseif lines > 0 then
-    say_current()
-  end
+  if lines > 0 then say_current(copy ~= nil and announce_kept or announce) end
   repeat
     comfort_keys(prompt)
     if kb:key_pressed(keys.KEY_SPACE) and lines > 0 then

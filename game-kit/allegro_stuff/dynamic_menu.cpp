@@ -221,6 +221,16 @@ void dynamic_menu::move_to(unsigned int new_position, const std::string& intro) 
     draw(intro, true);
 }
 
+// Home and End: already there, the item is said again, so the key gets an answer.
+void dynamic_menu::jump_to(unsigned int new_position, const std::string& intro) {
+    if (position != new_position) {
+        move_to(new_position, intro);
+        return;
+    }
+    stop_playing();
+    say_item(true);
+}
+
 int dynamic_menu::on_key(int keycode, const std::string& intro) {
     switch (keycode) {
     case ALLEGRO_KEY_UP:
@@ -231,22 +241,11 @@ int dynamic_menu::on_key(int keycode, const std::string& intro) {
     case ALLEGRO_KEY_K:
         move_to(position >= number_of_items ? 1 : position + 1, intro);
         break;
-    // Already there, the item is said again: the key gets an answer.
     case ALLEGRO_KEY_HOME:
-        if (position != 1)
-            move_to(1, intro);
-        else {
-            stop_playing();
-            say_item(true);
-        }
+        jump_to(1, intro);
         break;
     case ALLEGRO_KEY_END:
-        if (position != number_of_items)
-            move_to(number_of_items, intro);
-        else {
-            stop_playing();
-            say_item(true);
-        }
+        jump_to(number_of_items, intro);
         break;
     case ALLEGRO_KEY_SPACE:
         stop_playing();

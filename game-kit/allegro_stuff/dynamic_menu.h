@@ -85,6 +85,7 @@ class dynamic_menu {
     // The run's answer to a key: a result to return, or keep_running.
     int on_key(int keycode, const std::string& intro);
     void move_to(unsigned int new_position, const std::string& intro);
+    void jump_to(unsigned int new_position, const std::string& intro);
     void say_item(bool interrupt);
     void stop_playing();
     int choose();
