@@ -9,86 +9,22 @@ Goal: the game at most 100 ms over that floor (median). Then where the time
 goes, measured by a probe script in kiv-run that takes the start module's
 steps one by one."""
 
-import ctypes
 import json
 import os
 import statistics
 import subprocess
 import sys
-import threading
 import time
 
 sys.path.insert(0, os.path.join("@CMAKE_SOURCE_DIR@", "tests", "process"))
+sys.path.insert(0, os.path.join("@CMAKE_SOURCE_DIR@", "bench"))
 from frontend import HouseServer  # noqa: E402
+from game_start import SpaceTapper, game_folder, game_run, ms  # noqa: E402
 
 BUILD = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 RUNS = int(os.environ.get("KIV_BENCH_RUNS", "5"))
 SPEECH_LOG = os.environ["KIV_SPEECH_LOG"]
-PROMPT = "speak\tSelect an option from the menu by pressing enter.\n"
 HOUSE = [{"name": "hall", "sound": "sounds/hall.opus", "games": ["echo"]}]
-XK_SPACE = 0x20
-
-
-def ms(seconds):
-    return seconds * 1000.0
-
-
-class SpaceTapper:
-    """One sender for the whole bench: a thread of this process that taps
-    Space through XTest (held 20 ms, then 5 ms up) while it is on. Starting
-    xdotool for every tap would load the machine the bench measures. There is
-    no window manager: the keys go to the window under the pointer, which the
-    game's window covers (the screen's middle) as soon as it is mapped."""
-
-    def __init__(self):
-        x11 = ctypes.CDLL("libX11.so.6")
-        self.xtst = ctypes.CDLL("libXtst.so.6")
-        x11.XOpenDisplay.restype = ctypes.c_void_p
-        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-        x11.XFlush.argtypes = [ctypes.c_void_p]
-        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-        self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
-        self.x11 = x11
-        self.display = x11.XOpenDisplay(None)
-        if not self.display:
-            raise RuntimeError("no X display")
-        self.keycode = x11.XKeysymToKeycode(self.display, XK_SPACE)
-        self.on = threading.Event()
-        self.quit = False
-        self.thread = threading.Thread(target=self._run, daemon=True)
-        self.thread.start()
-
-    def _key(self, down):
-        self.xtst.XTestFakeKeyEvent(self.display, self.keycode, 1 if down else 0, 0)
-        self.x11.XFlush(self.display)
-
-    def _run(self):
-        while not self.quit:
-            if not self.on.wait(0.1):
-                continue
-            self._key(True)
-            time.sleep(0.02)
-            self._key(False)
-            time.sleep(0.005)
-
-    def close(self):
-        self.on.clear()
-        self.quit = True
-        self.thread.join()
-        self.x11.XCloseDisplay(self.display)
-
-
-def game_folder():
-    """The game's own folder, as staged: its sounds and texts beside it (linked
-    from the build), so that its log and files stay in the session."""
-    folder = os.path.join(os.environ.get("KIV_TEST_DIR", "/tmp"), "startup-game")
-    os.makedirs(folder, exist_ok=True)
-    for name in ("sounds", "extras", "README", "credits.txt", "manual.txt"):
-        link = os.path.join(folder, name)
-        if os.path.exists(os.path.join(BUILD, name)) and not os.path.lexists(link):
-            os.symlink(os.path.join(BUILD, name), link)
-    return folder
 
 
 def bare_run(tapper):
@@ -100,30 +36,6 @@ def bare_run(tapper):
     p.wait()
     tapper.on.clear()
     return float(line[1]) if len(line) == 2 and line[0] == b"ready" else None
-
-
-def spoken(text):
-    with open(SPEECH_LOG) as f:
-        return text in f.read()
-
-
-def game_run(tapper, url, folder):
-    open(SPEECH_LOG, "w").close()
-    tapper.on.set()
-    start = time.monotonic()
-    p = subprocess.Popen([os.path.join(BUILD, "game"), "--house-url=" + url], cwd=folder,
-                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    deadline = start + 60
-    prompt_at = None
-    while time.monotonic() < deadline and p.poll() is None:
-        if spoken(PROMPT):
-            prompt_at = time.monotonic()
-            break
-        time.sleep(0.001)
-    tapper.on.clear()
-    p.terminate()
-    p.wait()
-    return ms(prompt_at - start) if prompt_at else None
 
 
 # The start module's steps up to the prompt, in its order, each timed, with
@@ -185,7 +97,7 @@ def probe(tapper, url, folder):
 
 
 def main():
-    folder = game_folder()
+    folder = game_folder(BUILD)
     tapper = SpaceTapper()
     try:
         with HouseServer() as server:
@@ -193,7 +105,7 @@ def main():
             bare, game = [], []
             for _ in range(RUNS):
                 b = bare_run(tapper)
-                g = game_run(tapper, server.url, folder)
+                g, _ = game_run(BUILD, tapper, server.url, folder)
                 if b is None or g is None:
                     print("bench_startup: a run failed (bare %r, game %r)" % (b, g))
                     return 1

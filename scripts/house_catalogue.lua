@@ -11,7 +11,10 @@ local M = {}
 -- document can neither stall the start nor flood memory, menus or speech.
 local request_timeout = 5 -- seconds per network operation
 local request_deadline = 10 -- seconds for the whole download
-local max_document_bytes = 32 * 1024 * 1024
+-- The document is decoded twice at a start (saved copy and download) and
+-- saved again: half a megabyte is a house of some 80,000 games, which
+-- takes a few tenths of a second; a real house is a few kilobytes.
+local max_document_bytes = 512 * 1024
 local max_rooms = 1000
 local max_games_per_room = 1000
 local max_text_bytes = 1024

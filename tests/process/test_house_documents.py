@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Whatever the saved copy or the server holds, the game reaches its main
 menu: documents from a small generator (wrong types at every level), nesting
-1,000 and 4,000 deep, a 10 MB string and an array of 100,000 rooms. Each start has one
+1,000 and 4,000 deep, a 10 MB string, an array of 100,000 rooms and
+houses at the size cap and one byte over it. Each start has one
 document as the saved copy and the next as the server's body, so every
 document is tried in both places."""
 
@@ -67,7 +68,19 @@ def generated():
     docs.append(("a 10 MB string", [{"name": "x" * (10 * 1024 * 1024), "sound": "s", "games": []}]))
     docs.append(("an array of 100,000 rooms",
                  [{"name": "room %d" % i, "sound": "s", "games": ["g%d" % i]} for i in range(100000)]))
+    docs.append(("the largest house accepted", at_size_cap(0)))
+    docs.append(("a house one byte over the size cap", at_size_cap(1)))
     return docs
+
+
+MAX_BYTES = 512 * 1024
+
+
+def at_size_cap(over):
+    """1,000 rooms of short identifiers, padded to exactly MAX_BYTES + over."""
+    rooms = [{"name": "r%d" % r, "sound": "s", "games": ["g%d" % g for g in range(80)]} for r in range(1000)]
+    text = json.dumps(rooms, separators=(",", ":"))
+    return text[:-1] + " " * (MAX_BYTES + over - len(text)) + "]"
 
 
 def text_of(doc):
@@ -106,4 +119,14 @@ with kivtest.Session() as s, HouseServer() as server:
                 cases.check("%s %s: refused for its depth" % (which, doc_name), logged in log, log[-500:])
             if doc_name.startswith("brackets in a string"):
                 cases.check("%s %s: accepted" % (which, doc_name), logged not in log, log[-500:])
+        # The size cap holds for both copies, to the byte.
+        too_large = "larger than %d bytes" % MAX_BYTES
+        for which, doc_name, errors in (("saved", name, ["Error reading saved house file!"]),
+                                        ("served", served_name, ["Error in downloading house info",
+                                                                 "Error reading new house file!"])):
+            lines = [l for l in log.splitlines() if any(l.startswith(e) for e in errors)]
+            if doc_name == "the largest house accepted":
+                cases.check("%s %s: accepted" % (which, doc_name), lines == [], log[-500:])
+            if doc_name == "a house one byte over the size cap":
+                cases.check("%s %s: refused" % (which, doc_name), len(lines) == 1 and too_large in lines[0], log[-500:])
 sys.exit(cases.finish())
