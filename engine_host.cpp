@@ -22,13 +22,14 @@ int run_engine(int argc, char** argv, const char* script_file) {
         key_codes[k] = key_code_names[k].code;
     register_script_interface(engine->L(), args, key_codes);
     log_open("errors.log");
+    int status = 0;
     if (script_file)
-        engine->ExecuteFile(script_file);
+        status = engine->ExecuteFile(script_file) ? 0 : 1;
     else
         engine->ExecuteString(start_game_code.c_str());
     // Closing the state destroys every script-owned object while Allegro is
     // still installed; only then does the shutdown take Allegro down.
     engine.reset();
     end_game_luabridge();
-    return 0;
+    return status;
 }

@@ -30,13 +30,46 @@ void LuaEngine::ExecuteString(const char* expression) {
     report_errors(state != 0 ? 1 : 0);
 }
 
-void LuaEngine::ExecuteFile(const char* file) {
+namespace {
+
+const char* const traceback_key = "kiv.traceback";
+
+// The message handler: the error itself goes on unchanged (it makes the
+// "ERR: " line); its traceback is kept aside, taken where the error was raised.
+int keep_traceback(lua_State* L) {
+    const char* text = lua_tostring(L, 1);
+    luaL_traceback(L, L, text ? text : "(an error value that is not text)", 1);
+    lua_setfield(L, LUA_REGISTRYINDEX, traceback_key);
+    lua_settop(L, 1);
+    return 1;
+}
+
+} // namespace
+
+bool LuaEngine::ExecuteFile(const char* file) {
     if (!file)
-        return;
+        return false;
+    lua_pushnil(m_L);
+    lua_setfield(m_L, LUA_REGISTRYINDEX, traceback_key);
     int state = luaL_loadfile(m_L, file);
+    if (state == 0) {
+        lua_pushcfunction(m_L, keep_traceback);
+        lua_insert(m_L, -2);
+        const int handler = lua_gettop(m_L) - 1;
+        state = lua_pcall(m_L, 0, LUA_MULTRET, handler);
+        lua_remove(m_L, handler);
+    }
     if (state == 0)
-        state = lua_pcall(m_L, 0, LUA_MULTRET, 0);
-    report_errors(state != 0 ? 1 : 0);
+        return true;
+    lua_getfield(m_L, LUA_REGISTRYINDEX, traceback_key);
+    const char* trace = lua_tostring(m_L, -1);
+    const char* text = lua_tostring(m_L, -2);
+    // A file that does not load has no traceback: its message names file and line.
+    std::fprintf(stderr, "%s\n", trace ? trace : (text ? text : "(an error value that is not text)"));
+    std::fflush(stderr);
+    lua_pop(m_L, 1);
+    report_errors(1);
+    return false;
 }
 
 void LuaEngine::report_errors(int state) {

@@ -14,7 +14,9 @@ class LuaEngine {
 
     // Each logs an escaping error as one "ERR: " line and returns normally.
     void ExecuteString(const char* expression);
-    void ExecuteFile(const char* file);
+    // An escaping error also goes to standard error with its traceback, for
+    // the author running the file. False when the file did not run to its end.
+    bool ExecuteFile(const char* file);
 
   private:
     void report_errors(int state);

@@ -49,6 +49,22 @@ function run_game(identifier, ...)
   return entry(...)
 end
 
+-- A mini-game's error stops that game only: the log gets the error with its
+-- traceback, the player is told, and the menus or the run go on. What the
+-- game returned otherwise.
+local function play(identifier, ...)
+  local results = { xpcall(run_game, debug.traceback, identifier, ...) }
+  if results[1] then return unpack(results, 2, table.maxn(results)) end
+  kiv.log("The mini-game " .. identifier .. " stopped because of an error: " .. tostring(results[2]) .. "\n")
+  -- Its sounds and keyboards go with it, unless its globals hold them.
+  collectgarbage()
+  if kb == nil then kb = kiv.keyboard() end
+  kb:key_down(kiv.keys.KEY_ENTER)
+  kb:clear()
+  show_message({ spoken_name(identifier) .. " stopped because of an error." })
+  return nil
+end
+
 -- The music fades while the next screen already speaks.
 local function fade_music()
   music:fade_out(2.5)
@@ -113,7 +129,7 @@ function linear_play(survival)
     for _, identifier in ipairs(shuffled) do
       if contains(games, identifier) then
         local score
-        result, score = run_game(identifier)
+        result, score = play(identifier)
         played = played + 1
         if type(score) == "number" and score == score and math.abs(score) < math.huge then total = total + score end
         if survival and result == true then return run_summary(survival, played, total, identifier) end
@@ -135,7 +151,7 @@ local function game_options(identifier)
     choice4 = menu2:run_extended("", "Select an option from the menu", 1, true)
     if choice4 == 1 then
       fade_music()
-      run_game(identifier)
+      play(identifier)
     elseif choice4 == 2 then
       fade_music()
       kiv.learn_sounds("sounds/" .. module_name(identifier))

@@ -70,7 +70,7 @@ for what, name, text in BROKEN:
         rc, out, log = run_in(folder, 'run_game("%s") print("went on")' % name)
         errors = [l for l in log.splitlines() if l.startswith("ERR: ")]
         cases.check(what + ": one ERR line naming the game", len(errors) == 1 and name in errors[0], log)
-        cases.check(what + ": the script ends there, status 0", rc == 0 and "went on" not in out, out)
+        cases.check(what + ": the script ends there, status 1", rc == 1 and "went on" not in out, out)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 

@@ -38,13 +38,13 @@ with WineSession() as s:
         write(s, "script.lua", text)
         # Named relative to the current folder, as a player's shortcut would.
         rc, out, err = s.wine(kiv_run, ["script.lua"])
-        cases.eq(name + ": exit status", rc, 0)
+        cases.eq(name + ": exit status", rc, 1 if "ERR: " in expected else 0)
         cases.eq(name, s.errors_log(), expected.replace("SCRIPT", "script.lua").replace("\n", "\r\n"))
 
     rc, out, err = s.wine(kiv_run, ["missing.lua"])
     log = s.errors_log() or ""
     cases.check("a missing script gives one ERR line with the cannot-open text",
-                rc == 0 and log.startswith("ERR: cannot open ") and log.endswith("\r\n") and log.count("\n") == 1, repr(log))
+                rc == 1 and log.startswith("ERR: cannot open ") and log.endswith("\r\n") and log.count("\n") == 1, repr(log))
 
     # The Windows command line is split as Windows programs split it.
     write(s, "args.lua", 'for i, a in ipairs(kiv.arg) do print(i .. "=" .. a) end')
@@ -66,7 +66,8 @@ with WineSession() as s:
     cases.check("the data folder ends with the maker and the game, and a backslash",
                 data.endswith("\\VKT Solutions\\Creepstead\\") and "/" not in data, repr(data))
 
-    # Objects, a window and a late error still shut down with status 0.
+    # Objects, a window and a late error still shut down cleanly, with
+    # status 1 for the error, which standard error shows with its traceback.
     write(s, "teardown.lua", """
         kiv.game_window("teardown", true)
         keep = {}
@@ -75,7 +76,9 @@ with WineSession() as s:
         error("late")
     """)
     rc, out, err = s.wine(kiv_run, ["teardown.lua"])
-    cases.eq("shutdown after a window, objects and an error", rc, 0)
+    cases.eq("shutdown after a window, objects and an error", rc, 1)
+    cases.check("the late error on standard error, with its traceback", ":6: late" in err and "stack traceback:" in err,
+                err[-1000:])
     cases.check("the late error is logged", (s.errors_log() or "").endswith(":6: late\r\n"), s.errors_log())
 
     # The clipboard goes through Allegro to Windows' own, which Wine offers

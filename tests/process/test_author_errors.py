@@ -1,0 +1,126 @@
+#!/usr/bin/env python3
+"""What an author sees of a script error. kiv-run: the error with its
+traceback on standard error and status 1, besides the "ERR: " line, for an
+escaped error, a stack overflow and a file that does not compile. The game:
+a mini-game that raises an error mid-play stops alone (the player is told,
+errors.log gets the traceback, the menus answer again), in single play and
+in linear play, which goes on to the next game."""
+
+import json
+import os
+import shutil
+import sys
+
+from enginerun import Cases, build_dir, kivtest, write_script
+from frontend import MAIN_PROMPT, HouseServer, Player, game_folder, write_minigame
+
+cases = Cases()
+kiv_run = os.path.join(build_dir(), "kiv-run")
+
+# (what, script, the file:line standard error must name, what else it must hold)
+SCRIPTS = [
+    ("an escaped error", 'local function deeper()\n  error("it broke")\nend\ndeeper()\n',
+     "errors.lua:2:", ["it broke", "stack traceback:", "errors.lua:4:"]),
+    ("a stack overflow", "local function f(n)\n  return 1 + f(n + 1)\nend\nf(1)\n",
+     "errors.lua:2:", ["stack overflow", "stack traceback:"]),
+    ("a file that does not compile", "x = 1\nfunction (\n", "errors.lua:2:", []),
+    ("an error value that is not text", "error({})\n", "errors.lua:1:", ["stack traceback:"]),
+]
+
+with kivtest.Session(display=False, audio=False, speech=False) as s:
+    for what, text, place, holds in SCRIPTS:
+        script = write_script(s, "errors.lua", text)
+        rc, out, err = s.run([kiv_run, script])
+        log = s.errors_log() or ""
+        cases.eq("kiv-run, %s: status 1" % what, rc, 1)
+        cases.check("kiv-run, %s: standard error names %s" % (what, place), place in err, err[-2000:])
+        for h in holds:
+            cases.check("kiv-run, %s: standard error holds %r" % (what, h), h in err, err[-2000:])
+        errors = [l for l in log.splitlines() if l.startswith("ERR: ")]
+        cases.eq("kiv-run, %s: one ERR line in errors.log" % what, len(errors), 1)
+    script = write_script(s, "fine.lua", 'print("fine")\n')
+    rc, out, err = s.run([kiv_run, script])
+    cases.check("kiv-run, a script that runs to its end: status 0, nothing on standard error",
+                rc == 0 and out == "fine\n" and err == "", "%r %r %r" % (rc, out, err))
+
+# A house of two rooms: the first game breaks after it has begun, the second
+# plays and returns a score.
+HOUSE = [{"name": "hall", "sound": "sounds/none.opus", "games": ["boom"]},
+         {"name": "study", "sound": "sounds/none.opus", "games": ["calm"]}]
+BOOM = 'sr:speak_any("Boom begins.")\nkiv.rest(0.3)\nlocal t = nil\nreturn t.field'
+CALM = 'sr:speak_any("Calm game.")\nkiv.rest(0.3)\nreturn false, 7'
+STOPPED = "boom stopped because of an error."
+
+folder = game_folder(build_dir(), ("game",))
+try:
+    os.symlink(os.path.join(build_dir(), "sounds"), os.path.join(folder, "sounds"))
+    write_minigame(folder, "boom", BOOM)
+    write_minigame(folder, "calm", CALM)
+    with kivtest.Session() as s, HouseServer() as server:
+        server.body = json.dumps(HOUSE).encode()
+
+        def traceback_logged(what, log):
+            lines = log.splitlines()
+            at = [i for i, l in enumerate(lines) if l.startswith("The mini-game boom stopped because of an error: ")]
+            cases.check(what + ": errors.log has the error", len(at) == 1 and "attempt to index" in lines[at[0]], log)
+            cases.check(what + ": and its traceback, naming the game's file and line",
+                        at and "stack traceback:" in lines[at[0] + 1] and "extras/boom:5:" in log, log)
+            cases.check(what + ": no ERR line: nothing escaped", "ERR:" not in log, log)
+
+        p = Player(s, [os.path.join(folder, "game"), "--house-url=" + server.url], folder, "Creepstead")
+        ok = p.focus() and p.skip_logo() and p.hear("Single game play")
+        if ok:
+            p.keys("Return")
+        ok = ok and p.hear("hall")
+        if ok:
+            p.keys("Return")
+        ok = ok and p.hear("boom")
+        if ok:
+            p.keys("Return")
+        ok = ok and p.hear("Play")
+        if ok:
+            p.keys("Return")
+        cases.check("single play: the game began", ok and p.hear("Boom begins."), p.report())
+        cases.check("single play: the player hears that it stopped", p.hear(STOPPED), p.report())
+        cases.check("single play: Enter closes it; the game's options come back",
+                    p.hold_until("Return", "Select an option from the menu", first_wait=0.5, every=3.0), p.report())
+        if p.hear("Play"):
+            p.keys("Down")
+        cases.check("single play: the menu answers keys", p.hear("learn sounds"), p.report())
+        p.keys("Escape")
+        p.hear("boom")
+        p.keys("Escape")
+        p.hear("hall")
+        p.keys("Escape")
+        if p.hear(MAIN_PROMPT):
+            p.keys("End")
+        if p.hear("exit"):
+            p.keys("Return")
+        rc, out, err, log = p.finish()
+        cases.eq("single play: the game ends normally", rc, 0)
+        traceback_logged("single play", log)
+
+        p = Player(s, [os.path.join(folder, "game"), "--house-url=" + server.url], folder, "Creepstead")
+        ok = p.focus() and p.skip_logo() and p.hear("Single game play")
+        if ok:
+            p.keys("Down")
+        if ok and p.hear("Linear play all games"):
+            p.keys("Return")
+        cases.check("linear play: the game began", p.hear("Boom begins."), p.report())
+        cases.check("linear play: the player hears that it stopped", p.hear(STOPPED), p.report())
+        cases.check("linear play: Enter goes on to the next game",
+                    p.hold_until("Return", "Calm game.", first_wait=0.5, every=3.0), p.report())
+        summary = p.press_until_like("space", r"Linear play is over\. You played every game in the house\. "
+                                     r"Games played: 2\. Total score: 7\.")
+        cases.check("linear play: the summary counts both games", summary is not None, p.report())
+        p.hold_until("Return", MAIN_PROMPT, first_wait=0.5, every=3.0)
+        if p.hear("Single game play"):
+            p.keys("End")
+        if p.hear("exit"):
+            p.keys("Return")
+        rc, out, err, log = p.finish()
+        cases.eq("linear play: the game ends normally", rc, 0)
+        traceback_logged("linear play", log)
+finally:
+    shutil.rmtree(folder, ignore_errors=True)
+sys.exit(cases.finish())
