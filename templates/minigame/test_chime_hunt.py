@@ -1,0 +1,107 @@
+#!/usr/bin/env python3
+"""chime_hunt played with real keys through kiv-run, as a player would.
+
+- A player who listens wins: it decides from what it hears alone, the levels
+  left and right of the recording while the game plays. Louder on the right
+  means the chime is to the right: step right; as loud on both sides means it
+  rings straight ahead: Space.
+- A player who does not listen loses: Space again and again, never moving.
+- Escape asks, and Enter leaves.
+
+Run it from the repository with the build folder as its argument:
+    PYTHONPATH=tests/process python3 templates/minigame/test_chime_hunt.py build
+(in tests/process/ as test_chime_hunt.py it joins the suite and needs no PYTHONPATH).
+"""
+
+import array
+import math
+import os
+import sys
+import time
+
+from enginerun import Cases, kivtest
+from minigame import MiniGame, RATE
+
+GAME = "chime_hunt"
+START = "Press Enter to start."
+QUESTION = "Leave the game? Enter to leave, Escape to go on"
+SEEDS = [7, 11]
+
+cases = Cases()
+
+
+def recent_levels(g, seconds):
+    """RMS of the left and the right channel over the last `seconds` of the
+    recording, read while it goes on."""
+    frames = int(seconds * RATE)
+    with open(g.raw, "rb") as f:
+        f.seek(0, os.SEEK_END)
+        size = f.tell() // 4 * 4
+        f.seek(max(0, size - frames * 4))
+        data = array.array("h")
+        data.frombytes(f.read(size - f.tell()))
+    left, right = data[0::2], data[1::2]
+    rms = lambda part: math.sqrt(sum(v * v for v in part) / max(1, len(part))) / 32768.0
+    return rms(left), rms(right)
+
+
+def said(g, text):
+    return text in g.texts()
+
+
+def listen_and_play(g, limit=150):
+    """Steps toward the louder side until both sides are as loud, then Space.
+    Stops at the end message or after `limit` keys."""
+    for _ in range(limit):
+        if said(g, "You won!") or any(t.startswith("You lost") for t in g.texts()):
+            return
+        # Past the footstep or the chime-found tune: only the chime is left.
+        time.sleep(0.6)
+        left, right = recent_levels(g, 0.4)
+        if max(left, right) < 1e-4:
+            continue
+        balance = 20 * math.log10(max(right, 1e-9) / max(left, 1e-9))
+        if balance > 1.0:
+            g.keys("Right")
+        elif balance < -1.0:
+            g.keys("Left")
+        else:
+            g.keys("space")
+            time.sleep(0.8)
+
+
+with kivtest.Session() as s:
+    for seed in SEEDS:
+        g = MiniGame(s, GAME, seed=seed)
+        if g.focus() and g.hear(START):
+            g.keys("Return")
+            listen_and_play(g)
+        cases.check("seed %d: a player who listens hears \"You won!\"" % seed, g.hear("You won!"), g.report())
+        g.keys("Return")
+        result, out, err, log = g.finish()
+        cases.eq("seed %d: a win returns false" % seed, result, "false")
+        cases.check("seed %d: no script error" % seed, "ERR:" not in log, log + err[-1000:])
+
+    g = MiniGame(s, GAME, seed=SEEDS[0])
+    if g.focus() and g.hear(START):
+        g.keys("Return")
+        for _ in range(3):
+            g.keys("space")
+            time.sleep(0.7)
+    cases.check("a player who does not listen loses", g.hear("You lost: no lives left."), g.report())
+    g.keys("Return")
+    result, out, err, log = g.finish()
+    cases.eq("a loss returns true", result, "true")
+
+    g = MiniGame(s, GAME, seed=SEEDS[0])
+    if g.focus() and g.hear(START):
+        g.keys("Return")
+        g.keys("Escape")
+    if g.hear(QUESTION):
+        g.keys("Return")
+    cases.check("Escape and Enter leave", g.hear("You left the game."), g.report())
+    g.keys("Return")
+    result, out, err, log = g.finish()
+    cases.eq("leaving returns false", result, "false")
+
+sys.exit(cases.finish())

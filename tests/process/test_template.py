@@ -1,0 +1,49 @@
+#!/usr/bin/env python3
+"""The template mini-game (templates/minigame/) from a clean copy, as the
+author's guide has an author use it: its module copied into a build
+folder's extras, its sounds made from its recipe with tools/sounds/make_sounds.py,
+then its own playthrough test run against that folder."""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+from enginerun import Cases, build_dir
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+TEMPLATE = os.path.join(ROOT, "templates", "minigame")
+GAME = "chime_hunt"
+
+cases = Cases()
+scratch = tempfile.mkdtemp(prefix="kiv-template-")
+try:
+    # A build folder of its own: the engine, the built sounds, and the game.
+    os.symlink(os.path.join(build_dir(), "kiv-run"), os.path.join(scratch, "kiv-run"))
+    sounds = os.path.join(scratch, "sounds")
+    os.makedirs(sounds)
+    for name in os.listdir(os.path.join(build_dir(), "sounds")):
+        os.symlink(os.path.join(build_dir(), "sounds", name), os.path.join(sounds, name))
+    copy = os.path.join(scratch, "template")
+    shutil.copytree(TEMPLATE, copy)
+    os.makedirs(os.path.join(scratch, "extras"))
+    shutil.copy(os.path.join(copy, GAME), os.path.join(scratch, "extras", GAME))
+
+    made = subprocess.run([sys.executable, os.path.join(ROOT, "tools", "sounds", "make_sounds.py"),
+                           os.path.join(copy, GAME + ".json"), os.path.join(sounds, GAME)],
+                          capture_output=True, text=True, timeout=300)
+    cases.check("the recipe makes the sounds", made.returncode == 0, made.stdout[-2000:] + made.stderr[-2000:])
+    count = len(os.listdir(os.path.join(sounds, GAME))) if os.path.isdir(os.path.join(sounds, GAME)) else 0
+    cases.eq("one file for each sound of the recipe", count, 7)
+
+    env = dict(os.environ)
+    env["PYTHONPATH"] = HERE + os.pathsep + env.get("PYTHONPATH", "")
+    played = subprocess.run([sys.executable, os.path.join(copy, "test_" + GAME + ".py"), scratch],
+                            capture_output=True, text=True, env=env, timeout=900)
+    print(played.stdout, end="")
+    cases.check("the template's own test passes", played.returncode == 0, played.stderr[-3000:])
+finally:
+    shutil.rmtree(scratch, ignore_errors=True)
+sys.exit(cases.finish())
