@@ -5,6 +5,7 @@
 #include "bindings/script_interface.h"
 #include "game-kit/log.h"
 #include "game-kit/shutdown.h"
+#include "game-kit/stop_request.h"
 #include "game-kit/user_data_folder.h"
 #include "lua_engine.h"
 #include "start_game.h"
@@ -22,11 +23,14 @@ int run_engine(int argc, char** argv, const char* script_file) {
         key_codes[k] = key_code_names[k].code;
     register_script_interface(engine->L(), args, key_codes);
     log_open("errors.log");
+    watch_for_stop(engine->L());
+    install_stop_signals();
     int status = 0;
     if (script_file)
-        status = engine->ExecuteFile(script_file) ? 0 : 1;
+        status = engine->ExecuteFile(script_file) || stop_requested() ? 0 : 1;
     else
         engine->ExecuteString(start_game_code.c_str());
+    watch_for_stop(nullptr);
     // Closing the state destroys every script-owned object while Allegro is
     // still installed; only then does the shutdown take Allegro down.
     engine.reset();

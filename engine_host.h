@@ -4,5 +4,6 @@
 
 // Runs steps 2 to 10 of the start-up and shutdown order. With `script_file`
 // null the start expression runs, and 0 is returned; otherwise that file, and
-// 1 is returned when it did not run to its end (a script error escaped).
+// 1 is returned when it did not run to its end (a script error escaped; a
+// stop asked by the system is a normal end).
 int run_engine(int argc, char** argv, const char* script_file);

@@ -3,6 +3,7 @@
 
 #include "game-kit/bundled_lua_modules.h"
 #include "game-kit/log.h"
+#include "game-kit/stop_request.h"
 
 #include <cstdio>
 #include <stdexcept>
@@ -65,7 +66,8 @@ bool LuaEngine::ExecuteFile(const char* file) {
     const char* trace = lua_tostring(m_L, -1);
     const char* text = lua_tostring(m_L, -2);
     // A file that does not load has no traceback: its message names file and line.
-    std::fprintf(stderr, "%s\n", trace ? trace : (text ? text : "(an error value that is not text)"));
+    if (!stop_requested())
+        std::fprintf(stderr, "%s\n", trace ? trace : (text ? text : "(an error value that is not text)"));
     std::fflush(stderr);
     lua_pop(m_L, 1);
     report_errors(1);
@@ -75,6 +77,12 @@ bool LuaEngine::ExecuteFile(const char* file) {
 void LuaEngine::report_errors(int state) {
     if (state == 0)
         return;
+    // Asked to stop, the script ends by the stop's own error: no script fault.
+    if (stop_requested()) {
+        log("Stopped on request.\n");
+        lua_pop(m_L, 1);
+        return;
+    }
     // An error value without a text form (error({})) still gives its line.
     const char* text = lua_tostring(m_L, -1);
     std::string line = "ERR: ";

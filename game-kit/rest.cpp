@@ -2,6 +2,7 @@
 #include "rest.h"
 
 #include "allegro_stuff/sound.h"
+#include "stop_request.h"
 
 #include <allegro5/allegro.h>
 
@@ -24,7 +25,7 @@ void rest_luabridge(double seconds) {
         for (;;) {
             const double step = sound::wait_step();
             const double left = end - al_get_time();
-            if (left <= 0)
+            if (left <= 0 || stop_requested())
                 return;
             al_rest(std::min(left, step));
         }

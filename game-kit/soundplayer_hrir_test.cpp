@@ -6,6 +6,7 @@
 #include "log.h"
 #include "menu_helper.h"
 #include "sound3d/sound3d.h"
+#include "stop_request.h"
 
 #include <allegro5/allegro.h>
 
@@ -96,7 +97,7 @@ bool demonstrate(sound3d& demo) {
     demo.set_coords(0, 1, 0);
     demo.play();
     bool chosen = false;
-    for (int tick = 1; tick <= demo_ticks; ++tick) {
+    for (int tick = 1; tick <= demo_ticks && !stop_requested(); ++tick) {
         al_rest(tick_seconds);
         if (kb.key_pressed(ALLEGRO_KEY_SPACE))
             break;

@@ -6,6 +6,7 @@
 #include "../game_window.h"
 #include "../player_settings.h"
 #include "../soundplayer.h"
+#include "../stop_request.h"
 
 #include <allegro5/allegro_ttf.h>
 
@@ -162,7 +163,7 @@ int dynamic_menu::start(ALLEGRO_EVENT_QUEUE* queue, const std::string& filename,
 // The intro plays to its end unless a key comes: Enter, Space and Escape only
 // end it; any other key ends it and stays queued, to act in the menu.
 void dynamic_menu::play_out_intro(ALLEGRO_EVENT_QUEUE* queue) {
-    while (s.is_playing()) {
+    while (s.is_playing() && !stop_requested()) {
         ALLEGRO_EVENT event;
         if (!al_peek_next_event(queue, &event)) {
             al_wait_for_event_timed(queue, nullptr, std::min(intro_poll, sound::wait_step()));
@@ -307,8 +308,13 @@ int dynamic_menu::run_extended(std::string filename, std::string text, unsigned 
     for (;;) {
         ALLEGRO_EVENT event;
         // Whatever keys come, the sounds' fades move on and their output may rest.
-        if (!al_wait_for_event_timed(queue.get(), &event, sound::wait_step()))
+        if (!al_wait_for_event_timed(queue.get(), &event, sound::wait_step())) {
+            if (stop_requested()) {
+                stop_playing();
+                return -1;
+            }
             continue;
+        }
         track_shift(event);
         if (event.type != ALLEGRO_EVENT_KEY_DOWN)
             continue;

@@ -3,6 +3,7 @@
 
 #include "../allegro_system.h"
 #include "../game_window.h"
+#include "../stop_request.h"
 
 namespace {
 constexpr int key_count = ALLEGRO_KEY_MAX; // codes 0 .. 226
@@ -91,6 +92,10 @@ std::string keyboard::get_chars(const int* finish, int flength, const int* quit,
         return chars; // no keyboard to wait for
     getting_chars = true;
     for (;;) {
+        if (stop_requested()) {
+            getting_chars = false;
+            return chars;
+        }
         al_rest(drain_sleep);
         ALLEGRO_EVENT event;
         if (!poll(event) || event.type != ALLEGRO_EVENT_KEY_DOWN)

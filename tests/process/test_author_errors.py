@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """What an author sees of a script error. kiv-run: the error with its
 traceback on standard error and status 1, besides the "ERR: " line, for an
-escaped error, a stack overflow and a file that does not compile. The game:
+escaped error, a stack overflow and a file that does not compile. SIGTERM
+and SIGINT end a run through its normal shutdown, wherever the script
+waits, and every line logged before them is in errors.log. The game:
 a mini-game that raises an error mid-play stops alone (the player is told,
 errors.log gets the traceback, the menus answer again), in single play and
 in linear play, which goes on to the next game."""
@@ -9,7 +11,10 @@ in linear play, which goes on to the next game."""
 import json
 import os
 import shutil
+import signal
+import subprocess
 import sys
+import time
 
 from enginerun import Cases, build_dir, kivtest, write_script
 from frontend import MAIN_PROMPT, HouseServer, Player, game_folder, write_minigame
@@ -42,6 +47,41 @@ with kivtest.Session(display=False, audio=False, speech=False) as s:
     rc, out, err = s.run([kiv_run, script])
     cases.check("kiv-run, a script that runs to its end: status 0, nothing on standard error",
                 rc == 0 and out == "fine\n" and err == "", "%r %r %r" % (rc, out, err))
+
+with kivtest.Session() as s:
+    # Stopped where it waits: in kiv.rest, behind a pcall that would swallow
+    # an error, in a menu waiting for a key.
+    WAITS = [
+        ("a rest", 'while true do kiv.rest(0.05) end'),
+        ("a rest inside pcall", 'while true do pcall(kiv.rest, 1) end'),
+        ("a menu", 'kiv.game_window("stop test", true)\nlocal m = kiv.create_menu({"one", "two"}, {})\n'
+                   'print("ready")\nm:run_extended("", "Choose", 1, false)\nwhile true do kiv.rest(1) end'),
+    ]
+    for what, body in WAITS:
+        for sig in (signal.SIGTERM, signal.SIGINT):
+            name = "%s, %s" % (what, signal.Signals(sig).name)
+            text = 'kiv.log("logged before the signal\\n")\n' + ('' if "ready" in body else 'print("ready")\n') + body
+            script = write_script(s, "stop.lua", text)
+            env = dict(s.env)
+            env.update(kivtest.sanitizer_env(kiv_run))
+            p = subprocess.Popen([kiv_run, script], cwd=s.work, env=env, stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            ready = p.stdout.readline().strip() == "ready"
+            time.sleep(0.3)
+            p.send_signal(sig)
+            try:
+                out, err = p.communicate(timeout=30)
+            except subprocess.TimeoutExpired:
+                p.kill()
+                out, err = p.communicate()
+                err += "\n[still running 30 s after the signal]"
+            log = s.errors_log() or ""
+            cases.check("%s: the script was waiting" % name, ready, err[-1000:])
+            cases.eq("%s: a normal end, status 0" % name, p.returncode, 0)
+            cases.eq("%s: the log holds the line before it, then the stop" % name, log,
+                     "logged before the signal\nStopped on request.\n")
+            cases.eq("%s: nothing on standard error" % name, err, "")
+
 
 # A house of two rooms: the first game breaks after it has begun, the second
 # plays and returns a score.
