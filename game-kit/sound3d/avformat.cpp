@@ -11,6 +11,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -63,6 +64,24 @@ struct owned_layout {
 // A file is one stream of sound: playlists and the like, which would open
 // further files or addresses named inside it, are refused.
 int refuse_nested_open(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) { return AVERROR(EPERM); }
+
+// The demuxers of sound files (FFmpeg's names). FFmpeg probes for two hundred
+// formats, among them scripts that generate hours of sound from a line
+// (sbg), playlists that wait for their next part (hls) and formats of
+// devices and games that no sound file is; whatever the probe takes for one of
+// those is refused before its header is read.
+constexpr const char* sound_containers = "wav,w64,flac,ogg,mp3,aiff,au,aac,mov,matroska,caf,wv,asf,tta,voc";
+
+// Ends FFmpeg's waiting: every read and every wait loop asks it.
+class wait_bound {
+  public:
+    void restart() { end = std::chrono::steady_clock::now() + std::chrono::seconds(max_wait_seconds); }
+    AVIOInterruptCB callback() { return AVIOInterruptCB{past, this}; }
+
+  private:
+    static int past(void* self) { return std::chrono::steady_clock::now() > static_cast<wait_bound*>(self)->end; }
+    std::chrono::steady_clock::time_point end = std::chrono::steady_clock::now();
+};
 
 // The output block: interleaved doubles, reserved once from the stream's
 // duration or grown geometrically. Reserving too much is cheap: the pages of a
@@ -267,6 +286,17 @@ std::size_t estimate_frames(const AVFormatContext& format, const AVStream& strea
     return std::size_t(seconds * output_rate * 1.01) + 4096;
 }
 
+// The output's length as the file declares it (a header's sample count or
+// the last packet's time), 0 when it declares none: a duration worked out
+// from the bit rate is a guess.
+std::size_t declared_frames(const AVFormatContext& format, const AVStream& stream) {
+    if (format.duration_estimation_method == AVFMT_DURATION_FROM_BITRATE || stream.duration == AV_NOPTS_VALUE ||
+        stream.duration <= 0)
+        return 0;
+    double frames = double(stream.duration) * av_q2d(stream.time_base) * output_rate;
+    return frames < double(SIZE_MAX / 2) ? std::size_t(frames) : SIZE_MAX / 2;
+}
+
 // Every frame the decoder has ready.
 step receive_frames(AVCodecContext* codec, AVFrame* frame, decode_run& run) {
     for (;;) {
@@ -296,21 +326,33 @@ int decode_audio_file_bounded(const char* path_text, double** data, int* size, i
     ff->av_max_alloc(max_ffmpeg_allocation);
 
     // Opened here, by the file protocol alone, so that the name is never taken
-    // for an address or a device.
+    // for an address or a device. The bound covers the open with its probing,
+    // then each read on its own: a long file takes as long as it takes.
+    wait_bound wait;
+    wait.restart();
+    AVIOInterruptCB interrupt = wait.callback();
     io_ptr io;
     format_ptr format;
     if (is_regular_file(path)) {
         AVIOContext* raw_io = nullptr;
-        if (ff->avio_open2(&raw_io, ("file:" + path).c_str(), AVIO_FLAG_READ, nullptr, nullptr) >= 0)
+        if (ff->avio_open2(&raw_io, ("file:" + path).c_str(), AVIO_FLAG_READ, &interrupt, nullptr) >= 0)
             io.reset(raw_io);
     }
     if (io) {
         AVFormatContext* raw = ff->avformat_alloc_context();
         if (raw) {
-            raw->pb = io.get();
             raw->io_open = refuse_nested_open;
-            if (ff->avformat_open_input(&raw, path.c_str(), nullptr, nullptr) >= 0) // frees raw on failure
-                format.reset(raw);
+            raw->interrupt_callback = interrupt;
+            // Both freed with the context, also when the open fails.
+            raw->format_whitelist = ff->av_strdup(sound_containers);
+            raw->protocol_whitelist = ff->av_strdup("file");
+            if (!raw->format_whitelist || !raw->protocol_whitelist) {
+                ff->avformat_close_input(&raw); // before it has the file, which io owns
+            } else {
+                raw->pb = io.get();
+                if (ff->avformat_open_input(&raw, path.c_str(), nullptr, nullptr) >= 0) // frees raw on failure
+                    format.reset(raw);
+            }
         }
     }
     if (!format) {
@@ -348,6 +390,15 @@ int decode_audio_file_bounded(const char* path_text, double** data, int* size, i
         return -1;
     }
 
+    // A length declared beyond the cap is refused before anything is spent on
+    // it: a few kilobytes of silent FLAC at a low rate declare hours.
+    const std::size_t declared = declared_frames(*format, *stream);
+    const int declared_channels = std::min(std::max(stream->codecpar->ch_layout.nb_channels, 1), 2);
+    if (declared > max_bytes / (sizeof(double) * std::size_t(declared_channels))) {
+        std::fprintf(stderr, "Audio of file '%s' is too long: over %zu bytes decoded\n", path.c_str(), max_bytes);
+        return -1;
+    }
+
     decode_run run(path, max_bytes, estimate_frames(*format, *stream));
     if (!run.prepare(*codec))
         return -1;
@@ -363,7 +414,11 @@ int decode_audio_file_bounded(const char* path_text, double** data, int* size, i
     // keeping what came before.
     step s = step::go_on;
     bool decoder_failed = false;
-    while (s == step::go_on && ff->av_read_frame(format.get(), packet.get()) >= 0) {
+    auto read_packet = [&] {
+        wait.restart();
+        return ff->av_read_frame(format.get(), packet.get()) >= 0;
+    };
+    while (s == step::go_on && read_packet()) {
         // An empty packet would tell the decoder the stream has ended.
         if (packet->stream_index != stream->index || packet->size == 0) {
             ff->av_packet_unref(packet.get());

@@ -18,6 +18,14 @@ constexpr int max_source_rate = 768000;
 // files need far less (the biggest are cover pictures and resampler filters).
 constexpr std::size_t max_ffmpeg_allocation = std::size_t(64) << 20;
 
+// The longest any one open of a file or read from it may take. A sound file
+// on a local disk opens in a fraction of a second and a read takes
+// milliseconds; five seconds leave room for a slow machine under load or a
+// disk spinning up. What waits longer is a format that waits by design (a live
+// playlist sleeps until its next part is due, for as long as it declares) or
+// a stalled file system, and all that while the player would hear nothing.
+constexpr int max_wait_seconds = 5;
+
 // decode_audio_file refusing (-1, with a message) output beyond max_bytes
 // (itself at most max_decoded_bytes).
 int decode_audio_file_bounded(const char* path, double** data, int* size, int* channels, std::size_t max_bytes);

@@ -34,6 +34,7 @@ extern "C" {
     X(avutil, av_frame_unref)                                                                                          \
     X(avutil, av_frame_free)                                                                                           \
     X(avutil, av_max_alloc)                                                                                            \
+    X(avutil, av_strdup)                                                                                               \
     X(avutil, av_channel_layout_default)                                                                               \
     X(avutil, av_channel_layout_copy)                                                                                  \
     X(avutil, av_channel_layout_compare)                                                                               \

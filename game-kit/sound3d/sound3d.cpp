@@ -4,6 +4,7 @@
 
 #include "../file_checks.h"
 #include "avformat.h"
+#include "hrtf_set_files.h"
 
 #include <AL/alext.h>
 
@@ -44,8 +45,18 @@ bool sound3d::open_device() {
         }
     }
     if (!context) {
+        // A device that starts with HRTF on (headphones, or the player's
+        // OpenAL settings) loads its default set with the context: with a pipe
+        // or the like among the sets, a set known to load is named instead.
+        ALCint attributes[3] = {0, 0, 0};
+        const hrtf_set_files sets(device.get());
+        if (sets.any_not_regular()) {
+            const ALCint first = sets.first_loading();
+            attributes[0] = first >= 0 ? ALC_HRTF_ID_SOFT : ALC_HRTF_SOFT;
+            attributes[1] = first >= 0 ? first : ALC_FALSE;
+        }
         alcGetError(device.get());
-        context.reset(alcCreateContext(device.get(), nullptr));
+        context.reset(alcCreateContext(device.get(), attributes[0] ? attributes : nullptr));
         if (!context || alcGetError(device.get()) != ALC_NO_ERROR) {
             log("error creating context!");
             return false;

@@ -2,6 +2,8 @@
 // data set, by index or by name.
 #include "sound3d.h"
 
+#include "hrtf_set_files.h"
+
 #include <AL/alext.h>
 
 namespace {
@@ -33,6 +35,34 @@ bool hrtf_in_use(ALCdevice* d, ALCint index) {
     const ALCchar* current = alcGetString(d, ALC_HRTF_SPECIFIER_SOFT);
     return current && hrtf_name(d, get_name, index) == current;
 }
+
+// With a pipe or the like among the sets, OpenAL is asked only for a set known
+// to load, which stops it before it opens any other: the chosen set, or for
+// the default (and for HRTF off, should the player's settings force it on)
+// the first set that loads.
+bool choose_safely(const hrtf_set_files& sets, bool hrtf, int& index) {
+    if (index >= 0 && sets.not_regular(index)) {
+        if (hrtf) {
+            sound3d::log("HRTF data set file '" + sets.path(index) + "' is not a regular file!\n");
+            return false;
+        }
+        index = -1;
+    }
+    if (index >= 0 && !sets.loads(index)) {
+        if (hrtf) {
+            sound3d::log("Error enabling hrtf!\n");
+            return false;
+        }
+        index = -1;
+    }
+    if (index < 0)
+        index = sets.first_loading();
+    if (hrtf && index < 0) {
+        sound3d::log("Error enabling hrtf!\n");
+        return false;
+    }
+    return true;
+}
 } // namespace
 
 bool sound3d::set_hrtf(bool hrtf, int hrtf_table) {
@@ -42,10 +72,13 @@ bool sound3d::set_hrtf(bool hrtf, int hrtf_table) {
         return false;
     }
     // OpenAL Soft would take set 0 for an index it does not have.
-    if (hrtf_table >= hrtf_count(d)) {
+    const hrtf_set_files sets(d);
+    if (hrtf_table >= sets.count()) {
         log("Couldn't find table!\n");
         return false;
     }
+    if (sets.any_not_regular() && !choose_safely(sets, hrtf, hrtf_table))
+        return false;
     ALCint attributes[5] = {ALC_HRTF_SOFT, hrtf ? ALC_TRUE : ALC_FALSE, 0, 0, 0};
     if (hrtf_table >= 0) {
         attributes[2] = ALC_HRTF_ID_SOFT;

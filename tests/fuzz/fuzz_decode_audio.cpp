@@ -1,6 +1,8 @@
 // fuzz_decode_audio: libFuzzer target for decode_audio_file. Each input is
-// written to one regular file, which is decoded; the result must keep the
-// contract (a block of exactly size x channels doubles, 1 or 2 channels).
+// written to one regular file, which is decoded through the game's own open
+// (FFmpeg's probe over every format, the list of sound containers, the file
+// protocol alone, the wait bound); the result must keep the contract (a block
+// of exactly size x channels doubles, 1 or 2 channels).
 #include "game-kit/sound3d/avformat_bounded.h"
 
 extern "C" {

@@ -35,6 +35,24 @@ SEEDS = [
     ("tone.m4a", TONE % (24000, 0.2) + " -c:a aac -b:a 24k"),
     ("six.wav", SIX + " -c:a pcm_s16le"),
     ("tone.aiff", TONE % (11025, 0.05) + " -c:a pcm_s16be"),
+    ("tone.w64", TONE % (8000, 0.05) + " -c:a pcm_s16le"),
+    ("tone.au", TONE % (8000, 0.05) + " -ac 1 -c:a pcm_s16be"),
+    ("tone.aac", TONE % (22050, 0.2) + " -c:a aac -b:a 24k"),
+    ("tone.mka", TONE % (8000, 0.1) + " -c:a flac"),
+    ("tone.caf", TONE % (8000, 0.05) + " -c:a pcm_s16le"),
+    ("tone.wv", TONE % (8000, 0.1) + " -c:a wavpack"),
+    ("tone.wma", TONE % (22050, 0.2) + " -c:a wmav2 -b:a 32k"),
+    ("tone.tta", TONE % (8000, 0.1) + " -c:a tta"),
+    ("tone.voc", TONE % (8000, 0.1) + " -ac 1 -c:a pcm_u8"),
+    # Two hours of silence in 28 KB: its header declares more than any cap.
+    ("hours.flac", "-f lavfi -i anullsrc=r=8000:cl=mono -t 7000 -c:a flac -frame_size 32768"),
+]
+
+# Inputs FFmpeg reads that are no sound files: a script generating hours of
+# beats, and a live playlist that would wait its target duration for its next part.
+TEXT_SEEDS = [
+    ("beats.sbg", "-SE\na: 300/0.5\nb: 200/-0.5\nNOW a\n+10:00:00 b\n"),
+    ("live.opus", "#EXTM3U\n#EXT-X-TARGETDURATION:60\n#EXTINF:60,\nhttp://127.0.0.1:9/next.ts\n"),
 ]
 
 
@@ -42,6 +60,9 @@ def make_seeds(folder):
     for name, args in SEEDS:
         command = "ffmpeg -nostdin -v error -y %s '%s/%s'" % (args.format(dir=folder), folder, name)
         subprocess.run(command, shell=True, check=True)
+    for name, text in TEXT_SEEDS:
+        with open(os.path.join(folder, name), "w") as f:
+            f.write(text)
 
 
 def main(argv):

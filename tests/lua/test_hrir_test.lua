@@ -84,4 +84,15 @@ t.case("a demo that runs out brings the menu back", function()
     hold("Return")), "IRC_1003", "after 321 ticks Down moves to item 2")
 end)
 
+t.case("a data set that is not a regular file ends the chooser; the others still play", function()
+  -- Item 2's IRC_1003 is now last found as "IRC_1003 #2", a pipe.
+  local home_sets = os.getenv("XDG_DATA_HOME") .. "/openal/hrtf"
+  t.sh("mkfifo x.mhr; mkdir -p '" .. home_sets .. "'; mkfifo '" .. home_sets .. "/IRC_1003.mhr'")
+  t.eq(choose("xdotool key Down; sleep 0.2; xdotool key Return"), "", "item 2 refused")
+  local m, id = audio.capture(function() return choose("xdotool key Return; sleep 1.5; " .. hold("Return")) end)
+  t.eq(id, "IRC_1002", "item 1 still chosen")
+  t.near(audio.db(m.right.rms / m.left.rms), -12, 1.5, "and heard through its set")
+  t.sh("rm -f x.mhr '" .. home_sets .. "/IRC_1003.mhr'")
+end)
+
 t.done()

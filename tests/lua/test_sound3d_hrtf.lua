@@ -12,6 +12,12 @@ local home_sets = os.getenv("XDG_DATA_HOME") .. "/openal/hrtf"
 audio.hrtf_sets(".", {{"IRC_1002", 1, 0.25}, {"IRC_1003", 1, 0.25}, {"IRC_1005", 0.25, 1}})
 audio.hrtf_sets(home_sets, {{"IRC_1002", 0.25, 1}})
 t.write_file("IRC_1004.mhr", "") -- listed, but no data set
+-- A folder that OpenAL Soft's settings name, searched first ("," keeps the
+-- others); empty until the last case. OpenAL reads its settings once, with
+-- the first device.
+local named_sets = os.getenv("HOME") .. "/more-sets"
+t.sh("mkdir -p '" .. named_sets .. "' '" .. os.getenv("XDG_CONFIG_HOME") .. "'")
+t.write_file(os.getenv("XDG_CONFIG_HOME") .. "/alsoft.conf", "[general]\nhrtf-paths = $HOME/more-sets,\n")
 
 local LEFT_LOUDER, RIGHT_LOUDER = -12, 12 -- dB, right over left
 
@@ -58,6 +64,34 @@ t.case("the pool chooses by name too", function()
   t.near(balance(), RIGHT_LOUDER, 1, "IRC_1005")
   t.ok(pool:set_hrtf(true, "IRC_1003"), "pool set_hrtf again")
   t.near(balance(), LEFT_LOUDER, 1, "IRC_1003")
+end)
+
+-- OpenAL Soft reads a pipe named like a set as if it were one and waits on it
+-- for good: when it is chosen, and when the chosen set (or the default) does
+-- not load, for then it tries every set from the first on. w.mhr and 0.mhr are
+-- listed before every set that loads.
+t.case("data sets that are not regular files are refused; the others still work", function()
+  t.sh("mkfifo x.mhr 0.mhr '" .. home_sets .. "/y.mhr' '" .. named_sets .. "/w.mhr'")
+  audio.hrtf_sets(named_sets, {{"IRC_1006", 0.25, 1}})
+  local cases = {
+    {"x", false, nil, "a pipe in the current folder"},
+    {"y", false, nil, "a pipe in the data folder"},
+    {"w", false, nil, "a pipe in a folder the settings name"},
+    {"IRC_1003", true, LEFT_LOUDER, "a set beside them"},
+    {"", true, RIGHT_LOUDER, "the default: the first set that loads, IRC_1006 in the settings' folder"},
+    {"IRC_1003", true, LEFT_LOUDER, "IRC_1003 again"},
+    {"IRC_1006", true, RIGHT_LOUDER, "IRC_1006 by name"},
+    {"IRC_1004", false, RIGHT_LOUDER, "a set that does not load, with a pipe listed first"},
+  }
+  for _, c in ipairs(cases) do
+    t.eq(s:set_hrtf(true, c[1]), c[2], "set_hrtf " .. c[1] .. ": " .. c[4])
+    if c[3] then t.near(balance(), c[3], 1, c[4]) end
+  end
+  t.eq(kiv.sound_pool3d(1):set_hrtf(true, "x"), false, "the pool refuses the pipe too")
+  t.ok(s:set_hrtf(false, ""), "off")
+  t.near(balance(), 0, 0.5, "off: ahead is even")
+  t.sh("rm -f x.mhr 0.mhr '" .. home_sets .. "/y.mhr' '" .. named_sets .. "/w.mhr' '" .. named_sets ..
+    "/IRC_1006.mhr'")
 end)
 
 s:stop()

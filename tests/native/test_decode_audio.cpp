@@ -136,6 +136,18 @@ void check_against_ffmpeg() {
         {"a video stream before the audio", "video.mkv",
          "-f lavfi -i testsrc=s=32x32:r=10:d=0.5 " + tone + ":s=48000:d=0.5' -map 0:v -map 1:a -c:v mjpeg -c:a aac", 2},
         {"6 channels mixed down to stereo", "six.wav", six + ":s=48000:d=0.5:c=5.1' -c:a pcm_s16le", 6},
+        // One file of each other container the decoder opens.
+        {"Wave64", "tone.w64", tone + ":s=44100:d=0.3' -c:a pcm_s16le", 2},
+        {"AIFF", "tone.aiff", tone + ":s=22050:d=0.3' -c:a pcm_s16be", 2},
+        {"Sun AU", "tone.au", tone + ":s=16000:d=0.3' -ac 1 -c:a pcm_s16be", 1},
+        {"raw ADTS AAC", "tone.aac", tone + ":s=44100:d=0.3' -c:a aac", 2},
+        {"AAC in M4A", "tone.m4a", tone + ":s=24000:d=0.3' -c:a aac", 2},
+        {"Matroska audio", "tone.mka", tone + ":s=48000:d=0.3' -c:a flac", 2},
+        {"Core Audio Format", "tone.caf", tone + ":s=44100:d=0.3' -c:a pcm_s16le", 2},
+        {"WavPack", "tone.wv", tone + ":s=44100:d=0.3' -c:a wavpack", 2},
+        {"WMA in ASF", "tone.wma", tone + ":s=44100:d=0.3' -c:a wmav2", 2},
+        {"True Audio", "tone.tta", tone + ":s=44100:d=0.3' -c:a tta", 2},
+        {"Creative Voice", "tone.voc", tone + ":s=22050:d=0.3' -ac 1 -c:a pcm_u8", 1},
     };
     for (const auto& c : cases) {
         std::string name = std::string("decodes ") + c.name;
@@ -217,6 +229,12 @@ void check_refusals() {
     // A playlist would make the decoder open the file it names.
     write_text("list.m3u8", "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\nmono.wav\n#EXT-X-ENDLIST\n");
     make_with_ffmpeg("-i " + quoted(in_work("cover.jpg")), "picture.png");
+    make_with_ffmpeg("-i " + quoted(in_work("cover.jpg")) + " -c:v mjpeg", "picture.mkv");
+    // Formats FFmpeg reads that no sound file is in: a script generating ten
+    // hours of beats, and a live playlist (named like a sound file) that would
+    // wait its declared target duration for a part at an address that never answers.
+    write_text("beats.sbg", "-SE\na: 300/0.5\nb: 200/-0.5\nNOW a\n+10:00:00 b\n");
+    write_text("live.opus", "#EXTM3U\n#EXT-X-TARGETDURATION:100000\n#EXTINF:100000,\nhttp://127.0.0.1:9/next.ts\n");
     // For this rate the resampler would spend seconds and a gigabyte on its filter.
     write_text("fast.wav", wav(200000000, 20000));
 
@@ -233,8 +251,11 @@ void check_refusals() {
         {"an empty name", "", "Could not open file ''\n"},
         {"a playlist naming another file", in_work("list.m3u8"),
          "Could not open file '" + in_work("list.m3u8") + "'\n"},
-        {"a picture", in_work("picture.png"),
-         "Could not retrieve audio stream from file '" + in_work("picture.png") + "'\n"},
+        {"a picture", in_work("picture.png"), "Could not open file '" + in_work("picture.png") + "'\n"},
+        {"a sound container holding only a picture", in_work("picture.mkv"),
+         "Could not retrieve audio stream from file '" + in_work("picture.mkv") + "'\n"},
+        {"a sound generator script", in_work("beats.sbg"), "Could not open file '" + in_work("beats.sbg") + "'\n"},
+        {"a live playlist named .opus", in_work("live.opus"), "Could not open file '" + in_work("live.opus") + "'\n"},
         {"a rate of 200 MHz", in_work("fast.wav"), "Resampler has not been properly initialized\n"},
     };
     for (const auto& c : cases) {
@@ -251,6 +272,19 @@ void check_refusals() {
           chunk.result == -1 && added_mb < 256 &&
               chunk.errors.find("Could not open file '" + in_work("chunk.wav") + "'\n") != std::string::npos,
           describe(chunk) + "; peak memory grew by " + std::to_string(added_mb) + " MB");
+
+    // Two hours of silence at 8 kHz in 32768-sample blocks: 28 KB of FLAC
+    // that decode to 2.5 GB at 44.1 kHz, as its header says.
+    make_with_ffmpeg("-f lavfi -i anullsrc=r=8000:cl=mono -t 7000 -c:a flac -frame_size 32768", "hours.flac");
+    before = peak_rss_kb();
+    decoded hours = decode(in_work("hours.flac"));
+    added_mb = (peak_rss_kb() - before) / 1024;
+    std::string hours_too_long = "Audio of file '" + in_work("hours.flac") + "' is too long: over " +
+                                 std::to_string(max_decoded_bytes) + " bytes decoded\n";
+    check("a file declaring more than the cap is refused before decoding",
+          hours.result == -1 && hours.data_null && added_mb < 256 &&
+              hours.errors.find(hours_too_long) != std::string::npos,
+          describe(hours) + "; peak memory grew by " + std::to_string(added_mb) + " MB");
 
     // 22050 frames of doubles are 176400 bytes.
     decoded capped = decode(in_work("mono.wav"), 100000);
