@@ -3,6 +3,7 @@
 
 #include "bindings/key_codes.h"
 #include "bindings/script_interface.h"
+#include "game-kit/command_line.h"
 #include "game-kit/log.h"
 #include "game-kit/shutdown.h"
 #include "game-kit/stop_request.h"
@@ -17,7 +18,7 @@
 int run_engine(int argc, char** argv, const char* script_file) {
     forget_unusable_data_home();
     auto engine = std::make_unique<LuaEngine>();
-    std::vector<std::string> args(argv, argv + argc);
+    std::vector<std::string> args = program_arguments(argc, argv);
     int key_codes[key_code_names.size()];
     for (std::size_t k = 0; k < key_code_names.size(); ++k)
         key_codes[k] = key_code_names[k].code;

@@ -33,6 +33,6 @@ void com_apartment::ensure() {
 }
 
 bstr_ptr make_bstr(const std::string& text) {
-    std::unique_ptr<wchar_t[]> wide = widen_bytes(text.c_str());
+    std::unique_ptr<wchar_t[]> wide = speech_utf16(text.c_str());
     return bstr_ptr(SysAllocString(wide.get()));
 }

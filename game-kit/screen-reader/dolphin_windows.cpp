@@ -26,7 +26,7 @@ class dolphin_backend final : public speech_backend {
 
     // The length is in bytes, the terminating NUL included.
     bool speak(const std::string& text) override {
-        std::unique_ptr<wchar_t[]> wide = widen_bytes(text.c_str());
+        std::unique_ptr<wchar_t[]> wide = speech_utf16(text.c_str());
         int bytes = static_cast<int>((std::wcslen(wide.get()) + 1) * 2);
         return command_(wide.get(), bytes, speak_command) == 0;
     }

@@ -14,7 +14,7 @@ class nvda_backend final : public speech_backend {
     // Zero is the library's success.
     bool is_available() override { return test_ && speak_ && cancel_ && test_() == 0; }
 
-    bool speak(const std::string& text) override { return speak_(widen_bytes(text.c_str()).get()) == 0; }
+    bool speak(const std::string& text) override { return speak_(speech_utf16(text.c_str()).get()) == 0; }
 
     bool speak_interrupt(const std::string& text) override { return cancel_() == 0 && speak(text); }
 

@@ -156,4 +156,4 @@ bool screen_reader::sd_is_available() { return all().sd->is_available(); }
 bool screen_reader::speak_sd(std::string text) { return spoken_by(*all().sd, text, false); }
 bool screen_reader::speak_sd_interrupt(std::string text) { return spoken_by(*all().sd, text, true); }
 
-std::unique_ptr<wchar_t[]> screen_reader::convert(const char* text) { return widen_bytes(text); }
+std::unique_ptr<wchar_t[]> screen_reader::convert(const char* text) { return speech_utf16(text); }

@@ -64,8 +64,8 @@ class screen_reader {
     bool speak_sd(std::string text);
     bool speak_sd_interrupt(std::string text);
 
-    // Each byte widened to the character of the same value, NUL-terminated,
-    // for back-ends that take wide text.
+    // The text in UTF-16, NUL-terminated, for back-ends that take wide text
+    // (speech_utf16).
     static std::unique_ptr<wchar_t[]> convert(const char* text);
 
   private:

@@ -1,6 +1,7 @@
-// speech_text.cpp: byte text to UTF-8 and wide text for the speech back-ends.
+// speech_text.cpp: byte text to UTF-8 and UTF-16 for the speech back-ends.
 #include "speech_text.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -82,11 +83,27 @@ bool speech_blank(const std::string& text) {
     return true;
 }
 
-std::unique_ptr<wchar_t[]> widen_bytes(const char* text) {
-    size_t n = std::strlen(text);
+std::unique_ptr<wchar_t[]> speech_utf16(const char* text) {
+    const std::string utf8 = speech_utf8(text);
+    const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
+    const size_t n = utf8.size();
+    // Never more code units than bytes: a surrogate pair comes from four.
     auto wide = std::make_unique<wchar_t[]>(n + 1);
-    for (size_t i = 0; i < n; ++i)
-        wide[i] = static_cast<wchar_t>(static_cast<unsigned char>(text[i]));
-    wide[n] = L'\0';
+    size_t out = 0;
+    for (size_t i = 0; i < n;) {
+        const size_t len = std::max<size_t>(1, utf8_sequence(s, n, i)); // always valid here
+        unsigned long c = len == 1 ? s[i] : s[i] & (0x7F >> len);
+        for (size_t k = 1; k < len; ++k)
+            c = (c << 6) | (s[i + k] & 0x3F);
+        i += len;
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            wide[out++] = static_cast<wchar_t>(0xD800 + (c >> 10));
+            wide[out++] = static_cast<wchar_t>(0xDC00 + (c & 0x3FF));
+        } else {
+            wide[out++] = static_cast<wchar_t>(c);
+        }
+    }
+    wide[out] = L'\0';
     return wide;
 }

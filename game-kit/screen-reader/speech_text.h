@@ -14,5 +14,7 @@ std::string speech_utf8(const std::string& bytes);
 // Daemons reject such text, and some then stop answering.
 bool speech_blank(const std::string& text);
 
-// Each byte widened to the character of the same value, NUL-terminated.
-std::unique_ptr<wchar_t[]> widen_bytes(const char* text);
+// UTF-16 for the back-ends that take wide text, NUL-terminated: the text as
+// speech_utf8 reads it (valid UTF-8 decoded, else every byte the character of
+// the same value), characters beyond U+FFFF as surrogate pairs.
+std::unique_ptr<wchar_t[]> speech_utf16(const char* text);

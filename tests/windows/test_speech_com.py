@@ -59,8 +59,12 @@ CASES = [
     case("JAWS declining the text passes it on",
          "new any hi", ["any hi: true"], ["jaws created", "jaws SayString hi", "builtin speak hi", "jaws released"],
          windows=[JAWS], classes=["jaws"], modes={"STANDIN_JAWS": "refuses"}),
-    case("bytes above 0x7F reach JAWS as U+0080 to U+00FF",
+    case("bytes that are not UTF-8 reach JAWS as U+0080 to U+00FF",
          "new any \\xe9t\\xe9", [], ["jaws created", "jaws SayString \u00e9t\u00e9", "jaws released"],
+         windows=[JAWS], classes=["jaws"]),
+    case("UTF-8 reaches JAWS decoded: e acute, u umlaut, an em dash, an emoji",
+         "new any caf\\xc3\\xa9\\xc3\\xbc\\xe2\\x80\\x94\\xf0\\x9f\\x98\\x80", [],
+         ["jaws created", "jaws SayString caf\u00e9\u00fc\u2014\U0001F600", "jaws released"],
          windows=[JAWS], classes=["jaws"]),
     # Window-Eyes
     case("Window-Eyes running: made once, speaks, silences first to interrupt",

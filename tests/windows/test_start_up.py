@@ -46,13 +46,14 @@ with WineSession() as s:
     cases.check("a missing script gives one ERR line with the cannot-open text",
                 rc == 1 and log.startswith("ERR: cannot open ") and log.endswith("\r\n") and log.count("\n") == 1, repr(log))
 
-    # The Windows command line is split as Windows programs split it.
+    # The Windows command line is split as Windows programs split it, and
+    # reaches the script in UTF-8, whatever the ANSI code page holds.
     write(s, "args.lua", 'for i, a in ipairs(kiv.arg) do print(i .. "=" .. a) end')
-    rc, out, err = s.wine(kiv_run, ["args.lua", "two", "*", "four five", 'a"quote'])
+    rc, out, err = s.wine(kiv_run, ["args.lua", "two", "*", "four five", 'a"quote', "caf\u00e9 \u2014"])
     lines = out.replace("\r\n", "\n").splitlines()
     cases.check("kiv.arg: the program first", bool(lines) and lines[0].lower().endswith("kiv-run.exe"), repr(lines))
     cases.eq("kiv.arg: every argument in order", lines[1:], ["2=args.lua", "3=two", "4=*", "5=four five",
-                                                              '6=a"quote'])
+                                                              '6=a"quote', "7=caf\u00e9 \u2014"])
 
     # The folders end with Windows' separator; the resources folder is the
     # executable's own.
