@@ -39,6 +39,15 @@ template <class R, class Call> int call_and_push(lua_State* L, Call&& call) {
     if constexpr (std::is_void_v<R>) {
         call();
         return 0;
+    } else if constexpr (is_value_or_why<R>::value) {
+        R r = call();
+        if (r.ok) {
+            push(L, r.value);
+            return 1;
+        }
+        lua_pushnil(L);
+        push(L, r.why);
+        return 2;
     } else {
         push(L, call());
         return 1;

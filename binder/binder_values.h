@@ -27,7 +27,18 @@ class lua_exception : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// What a function returns when it can fail with a reason: the script gets the
+// value, or nil and `why` (Lua's own convention, as io.open's).
+template <class T> struct value_or_why {
+    bool ok = false;
+    T value{};
+    std::string why;
+};
+
 namespace detail {
+
+template <class T> struct is_value_or_why : std::false_type {};
+template <class T> struct is_value_or_why<value_or_why<T>> : std::true_type {};
 
 constexpr std::uint32_t object_magic = 0x6b69764fu; // "kivO"
 

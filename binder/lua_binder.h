@@ -28,6 +28,7 @@
 // - these errors name the function or property as the script wrote it and
 //   count arguments as the script does: "bad argument #1 to 'timer' (...)",
 //   "calling 'load' on bad self (...)", "bad value for 'pan' (...)";
+// - a function returning bind::value_or_why gives the value, or nil and why;
 // - a C++ exception leaving a bound function becomes a script error with its
 //   text after the script name (LuaJIT would otherwise report only
 //   "C++ exception").

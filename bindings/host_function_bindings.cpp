@@ -1,8 +1,30 @@
 // host_function_bindings.cpp: the host functions and variables of kiv, registered before the classes.
 #include "script_interface.h"
 
+#include "../game-kit/file_writes.h"
 #include "../game-kit/misc.h"
+#include "../game-kit/name_lookup.h"
 #include "../game-kit/rest.h"
+
+namespace {
+// kiv.replace_file: true once path holds text, else nil and why not.
+bind::value_or_why<bool> replace_file_luabridge(std::string path, std::string text) {
+    bind::value_or_why<bool> r;
+    if (text.size() > most_replaced_bytes)
+        r.why = "the text is larger than " + std::to_string(most_replaced_bytes) + " bytes";
+    else
+        r.ok = r.value = replace_file(path, text, r.why);
+    return r;
+}
+
+// kiv.resolve_host: the addresses of a host name, or nil and why not.
+bind::value_or_why<std::vector<std::string>> resolve_host_luabridge(std::string name, double seconds) {
+    bind::value_or_why<std::vector<std::string>> r;
+    r.value = look_up_host(name, seconds, r.why);
+    r.ok = !r.value.empty();
+    return r;
+}
+} // namespace
 
 void register_host_functions(bind::namespace_builder& kiv, std::vector<std::string>& args) {
     kiv.function<&get_data_path_luabridge>("get_data_path")
@@ -10,5 +32,7 @@ void register_host_functions(bind::namespace_builder& kiv, std::vector<std::stri
         .function<&copy_luabridge>("copy_to_clipboard")
         .variable("arg", &args, true)
         .function<&game_window_luabridge>("game_window")
-        .function<&rest_luabridge>("rest");
+        .function<&rest_luabridge>("rest")
+        .function<&replace_file_luabridge>("replace_file")
+        .function<&resolve_host_luabridge>("resolve_host");
 }

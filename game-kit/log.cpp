@@ -1,7 +1,8 @@
-// log.cpp: the diagnostic log. Buffered on purpose: writes reach the disk when
-// the buffer fills, on log_close, or at the normal process exit.
+// log.cpp: the diagnostic log. Each line reaches the file when it ends, so
+// that a process killed at any moment has logged what it wrote.
 #include "log.h"
 
+#include "file_writes.h"
 #include "user_data_folder.h"
 
 #include <filesystem>
@@ -21,22 +22,28 @@ FILE* open_in_data_folder(const std::string& file) {
     std::filesystem::create_directories(folder, ec);
     if (ec)
         return nullptr;
-    return std::fopen((folder / name).string().c_str(), "w");
+    return open_emptied_regular_file(folder / name);
 }
 } // namespace
 
 int log_open(const std::string& file) {
     if (fi)
         return 0;
-    fi = std::fopen(file.c_str(), "w");
+    // Never through a link, nor into a pipe (which would also hang the start):
+    // the log's place is then taken to be unwritable.
+    fi = open_emptied_regular_file(std::filesystem::path(file));
     if (!fi)
         fi = open_in_data_folder(file);
     return fi ? 1 : 0;
 }
 
 void log(const std::string& message) {
-    if (fi)
-        std::fwrite(message.data(), 1, message.size(), fi);
+    if (!fi)
+        return;
+    std::fwrite(message.data(), 1, message.size(), fi);
+    // Not _IOLBF: Windows' C library buffers such a stream whole.
+    if (message.find('\n') != std::string::npos)
+        std::fflush(fi);
 }
 
 void log_close() {

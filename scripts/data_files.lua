@@ -31,35 +31,14 @@ local function make_folders(path)
   end
 end
 
--- Puts temporary in path's place. Windows renames nothing over an existing
--- file: there the old copy steps aside first, and comes back when the new one
--- cannot take its place.
-local function replace(temporary, path)
-  if os.rename(temporary, path) then return true end
-  if lfs.attributes(path, "mode") ~= "file" then return false end
-  local old = path .. ".old"
-  os.remove(old)
-  if not os.rename(path, old) then return false end
-  if os.rename(temporary, path) then
-    os.remove(old)
-    return true
-  end
-  os.rename(old, path)
-  return false
-end
-
--- Written beside the old copy and renamed over it; true when it is in place.
+-- Written whole beside the old copy and renamed over it, never through a link
+-- or into a pipe, so that a reader (another copy of the game among them) sees
+-- the old text or the new one; true when it is in place, else false and why.
 function M.save(path, text)
+  if type(text) ~= "string" then error("the text to save must be a string, not " .. type(text), 2) end
   make_folders(path:match("^(.*[/\\])") or "")
-  local temporary = path .. ".tmp"
-  local f = io.open(temporary, "wb")
-  if f == nil then return false end
-  local written = f:write(text)
-  local closed = f:close()
-  if not (written and closed and replace(temporary, path)) then
-    os.remove(temporary)
-    return false
-  end
+  local done, why = kiv.replace_file(path, text)
+  if not done then return false, why end
   return true
 end
 

@@ -2,15 +2,15 @@
 -- copy in the user data folder and the game-info server, in that order of
 -- strength; whatever wins is saved again. Sets default_house and house.
 local deployment = require("deployment")
-local socket = require("socket")
 local data_files = require("data_files")
+local house_download = require("house_download")
 
 local M = {}
 
 -- Bounds on what a saved or downloaded description may hold, so that a bad
 -- document can neither stall the start nor flood memory, menus or speech.
-local request_timeout = 5 -- seconds per network operation
-local request_deadline = 10 -- seconds for the whole download
+-- The whole download: name lookup, connection, TLS, redirects and body.
+local download_seconds = 5
 -- The document is decoded twice at a start (saved copy and download) and
 -- saved again: half a megabyte is a house of some 80,000 games, which
 -- takes a few tenths of a second; a real house is a few kilobytes.
@@ -154,81 +154,13 @@ local save = data_files.save
 
 -- ---- the game-info server ---------------------------------------------------
 
--- True when the server's certificate names host (subjectAltName; a wildcard
--- stands for one leading label).
-local function certificate_names(certificate, host)
-  local extensions = certificate and certificate:extensions()
-  local alt = extensions and extensions["2.5.29.17"]
-  if not alt then return false end
-  host = host:lower()
-  for _, ip in ipairs(alt.iPAddress or {}) do
-    if ip == host then return true end
-  end
-  for _, name in ipairs(alt.dNSName or {}) do
-    name = name:lower()
-    if name == host then return true end
-    local suffix = name:match("^%*(%..+%..+)$")
-    if suffix and host:match("^[^.]+(%..+)$") == suffix then return true end
-  end
-  return false
-end
-
--- LuaSec checks the certificate's chain but not whom it names: its
--- connections are made here and the name checked after the handshake.
-local function tls_connections(https)
-  local make = https.tcp({
-    verify = "peer",
-    -- OpenSSL's SSL_CERT_FILE names another bundle, as for other programs.
-    cafile = os.getenv("SSL_CERT_FILE") or deployment.certificate_authorities,
-  })
-  return function()
-    local connection = make()
-    local connect = connection.connect
-    function connection:connect(host, port)
-      connect(self, host, port)
-      if not certificate_names(self.sock:getpeercertificate(), host) then
-        self.sock:close()
-        return nil, "the server's certificate is not for " .. host
-      end
-      return 1
-    end
-    return connection
-  end
-end
-
 local function download(address)
-  local scheme = (address:match("^(%a[%w+.-]*):") or ""):lower()
-  local request = { url = address }
-  local https
-  if scheme == "https" then
-    local found, module = pcall(require, "ssl.https")
-    if not found then return nil, "https needs LuaSec (ssl.https), which is not installed" end
-    https = module
-    request.create = tls_connections(https)
-  elseif scheme ~= "http" then
-    return nil, "unsupported address " .. address
-  end
-
-  local chunks, size, started = {}, 0, socket.gettime()
-  function request.sink(chunk)
-    if chunk then
-      size = size + #chunk
-      if size > max_document_bytes then return nil, "larger than " .. max_document_bytes .. " bytes" end
-      if socket.gettime() - started > request_deadline then return nil, "timeout" end
-      chunks[#chunks + 1] = chunk
-    end
-    return 1
-  end
-  -- The clients read their time-outs from their modules; put them back after.
-  local old_http, old_https = http.TIMEOUT, https and https.TIMEOUT
-  http.TIMEOUT = request_timeout
-  if https then https.TIMEOUT = request_timeout end
-  local done, ok, err = pcall(http.request, request)
-  http.TIMEOUT = old_http
-  if https then https.TIMEOUT = old_https end
-  if not done then return nil, tostring(ok) end
-  if not ok then return nil, tostring(err) end
-  return table.concat(chunks)
+  return house_download.fetch(address, {
+    seconds = download_seconds,
+    body_bytes = max_document_bytes,
+    -- OpenSSL's SSL_CERT_FILE names another bundle, as for other programs.
+    certificate_authorities = os.getenv("SSL_CERT_FILE") or deployment.certificate_authorities,
+  })
 end
 
 -- ---- loading ----------------------------------------------------------------

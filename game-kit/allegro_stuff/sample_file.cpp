@@ -1,88 +1,130 @@
-// sample_file.cpp: the checks before a sample is loaded.
+// sample_file.cpp: the checks before a sample is loaded. The file is opened
+// once: its length is measured through the same handle Allegro's reader then
+// reads, by the reader Allegro itself picks for it.
 #include "sample_file.h"
 
 #include "../file_checks.h"
+#include "../log.h"
+#include "sample_length.h"
 
 #include <allegro5/allegro_memfile.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
-#include <fstream>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace {
 struct file_deleter {
     void operator()(ALLEGRO_FILE* f) const { al_fclose(f); }
 };
+using file_ptr = std::unique_ptr<ALLEGRO_FILE, file_deleter>;
 
-bool has_wav_extension(const std::string& file) {
-    auto dot = file.rfind('.');
-    if (dot == std::string::npos)
-        return false;
-    std::string ext = file.substr(dot);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    return ext == ".wav";
-}
-
-std::uint32_t le32(const unsigned char* p) {
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
-// Where the data chunk's size field sits, found the way Allegro's WAV reader
-// walks the chunks; 0 when the file is not a RIFF WAVE or has no data chunk.
-std::size_t data_size_offset(const std::vector<unsigned char>& wav) {
-    if (wav.size() < 12 || !std::equal(wav.begin(), wav.begin() + 4, "RIFF") ||
-        !std::equal(wav.begin() + 8, wav.begin() + 12, "WAVE"))
-        return 0;
-    std::size_t at = 12;
-    while (at + 8 <= wav.size()) {
-        if (std::equal(wav.begin() + at, wav.begin() + at + 4, "data"))
-            return at + 4;
-        // fmt and other chunks alike: Allegro skips whatever the fmt chunk
-        // holds beyond its first 16 bytes.
-        std::uint64_t length = le32(&wav[at + 4]);
-        at += 8 + length;
+class allegro_file_source : public byte_source {
+  public:
+    explicit allegro_file_source(ALLEGRO_FILE* f) : f(f), bytes(std::max<std::int64_t>(al_fsize(f), 0)) {}
+    std::uint64_t size() const override { return bytes; }
+    std::size_t read(std::uint64_t offset, unsigned char* out, std::size_t n) override {
+        if (offset >= bytes || !al_fseek(f, static_cast<std::int64_t>(offset), ALLEGRO_SEEK_SET))
+            return 0;
+        return al_fread(f, out, n);
     }
-    return 0;
+
+  private:
+    ALLEGRO_FILE* f;
+    std::uint64_t bytes;
+};
+
+// What al_load_sample would choose: the reader whose check the contents
+// pass, else the one named by the text from the name's last dot on.
+std::string reader_for(ALLEGRO_FILE* f, const std::string& file) {
+    if (const char* known = al_identify_sample_f(f))
+        return known;
+    const auto dot = file.rfind('.');
+    return dot == std::string::npos ? std::string() : file.substr(dot);
 }
 
-ALLEGRO_SAMPLE* load_from_memory(std::vector<unsigned char>& bytes) {
-    std::unique_ptr<ALLEGRO_FILE, file_deleter> f(
-        al_open_memfile(bytes.data(), static_cast<int64_t>(bytes.size()), "r"));
-    if (!f)
+void put_le(std::vector<unsigned char>& out, std::size_t at, std::uint32_t value, int bytes) {
+    for (int k = 0; k < bytes; ++k)
+        out[at + k] = static_cast<unsigned char>(value >> (8 * k));
+}
+
+// A WAV whose data chunk claims more than the file holds: Allegro would
+// allocate the claim and play silence after the real data. It is given the
+// same sound with the claim cut to what is there.
+ALLEGRO_SAMPLE* load_held_wav(byte_source& source, const sample_length& wav) {
+    constexpr std::size_t header = 44;
+    const unsigned int frame_bytes = wav.channels * wav.wav_bits / 8;
+    std::vector<unsigned char> bytes;
+    try {
+        bytes.resize(header + static_cast<std::size_t>(wav.wav_held));
+    } catch (const std::bad_alloc&) {
         return nullptr;
-    return al_load_sample_f(f.get(), ".wav");
+    }
+    std::memcpy(bytes.data(), "RIFF\0\0\0\0WAVEfmt \x10\0\0\0", 20);
+    put_le(bytes, 4, static_cast<std::uint32_t>(bytes.size() - 8), 4);
+    put_le(bytes, 20, 1, 2); // PCM
+    put_le(bytes, 22, wav.channels, 2);
+    put_le(bytes, 24, wav.rate, 4);
+    put_le(bytes, 28, wav.rate * frame_bytes, 4);
+    put_le(bytes, 32, frame_bytes, 2);
+    put_le(bytes, 34, wav.wav_bits, 2);
+    std::memcpy(bytes.data() + 36, "data", 4);
+    put_le(bytes, 40, static_cast<std::uint32_t>(wav.wav_held), 4);
+    const std::size_t held = static_cast<std::size_t>(wav.wav_held);
+    if (source.read(wav.wav_claim_at + 4, bytes.data() + header, held) != held)
+        return nullptr;
+    file_ptr f(al_open_memfile(bytes.data(), static_cast<std::int64_t>(bytes.size()), "r"));
+    return f ? al_load_sample_f(f.get(), ".wav") : nullptr;
+}
+
+std::string longest_text(const sample_length& s) {
+    const std::uint64_t frames = max_sample_values / s.channels;
+    if (s.rate == 0)
+        return std::to_string(frames) + " sample frames";
+    const std::uint64_t seconds = frames / s.rate;
+    return seconds >= 120 ? std::to_string(seconds / 60) + " minutes" : std::to_string(seconds) + " seconds";
+}
+
+// One line for a file Allegro's reader would have taken; none for one it
+// refuses anyway, as before.
+bool refused(const std::string& file, const sample_length& s) {
+    const std::string name = "Sound file " + log_quoted(file);
+    switch (s.result) {
+    case sample_length::verdict::fits:
+        return false;
+    case sample_length::verdict::too_long:
+        log(name + " is longer than " + longest_text(s) + ".\n");
+        return true;
+    case sample_length::verdict::length_unknown:
+        log(name + " does not tell how long it is.\n");
+        return true;
+    case sample_length::verdict::misread:
+        log(name + " is a VOC file of a kind Allegro reads wrongly.\n");
+        return true;
+    case sample_length::verdict::unreadable:
+        return true;
+    }
+    return true;
 }
 } // namespace
 
 ALLEGRO_SAMPLE* load_sample_file(const std::string& file) {
     if (!is_regular_file(file))
         return nullptr;
-    if (!has_wav_extension(file))
-        return al_load_sample(file.c_str());
-    std::vector<unsigned char> bytes;
-    {
-        std::ifstream in(file, std::ios::binary | std::ios::ate);
-        const std::streamoff size = in.tellg();
-        if (!in || size < 0)
-            return nullptr;
-        bytes.resize(static_cast<std::size_t>(size));
-        in.seekg(0);
-        if (!in.read(reinterpret_cast<char*>(bytes.data()), size))
-            return nullptr;
-    }
-    std::size_t size_at = data_size_offset(bytes);
-    if (size_at == 0 || size_at + 4 > bytes.size())
-        return al_load_sample(file.c_str()); // Allegro's own verdict on it
-    std::uint64_t held = bytes.size() - (size_at + 4);
-    if (le32(&bytes[size_at]) <= held)
-        return load_from_memory(bytes);
-    // The header claims more than the file holds: claim what it holds.
-    auto real = static_cast<std::uint32_t>(held);
-    for (int k = 0; k < 4; ++k)
-        bytes[size_at + k] = static_cast<unsigned char>(real >> (8 * k));
-    return load_from_memory(bytes);
+    file_ptr f(al_fopen(file.c_str(), "rb"));
+    if (!f)
+        return nullptr;
+    const std::string reader = reader_for(f.get(), file);
+    allegro_file_source source(f.get());
+    const sample_length length = measure_sample(reader, source);
+    if (refused(file, length))
+        return nullptr;
+    if (length.wav_claims_more)
+        return load_held_wav(source, length);
+    if (!al_fseek(f.get(), 0, ALLEGRO_SEEK_SET))
+        return nullptr;
+    return al_load_sample_f(f.get(), reader.c_str());
 }

@@ -1,13 +1,16 @@
 // sample_file.h: loading a sound file into an Allegro sample, safely. Only
-// regular files are opened, and a WAV whose header claims more data than the
-// file holds is loaded with the data it really has: Allegro would otherwise
-// allocate the claimed size and play it, silence after the real data.
+// regular files are opened; a file whose headers make Allegro's reader
+// allocate or decode more than max_sample_values (sample_length.h) is refused
+// before any of it is decoded, with a line in the log; and a WAV whose header
+// claims more data than the file holds is loaded with the data it really has:
+// Allegro would otherwise allocate the claimed size and play it, silence after
+// the real data.
 #pragma once
 
 #include <allegro5/allegro_audio.h>
 
 #include <string>
 
-// Null, with nothing allocated, when the file is missing, not a regular file
-// or not a sound Allegro's codecs read.
+// Null, with nothing allocated, when the file is missing, not a regular file,
+// not a sound Allegro's codecs read, or refused for its length.
 ALLEGRO_SAMPLE* load_sample_file(const std::string& file);

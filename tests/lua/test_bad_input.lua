@@ -133,6 +133,146 @@ t.case("a WAV claiming more data than it holds plays what it holds", function()
   kiv.play_sound_wait(path) -- returns, instead of waiting for hours
 end)
 
+-- ---- sounds too long to hold --------------------------------------------
+
+local function le(n, bytes)
+  local out = {}
+  for i = 1, bytes do
+    out[i] = string.char(n % 256)
+    n = math.floor(n / 256)
+  end
+  return table.concat(out)
+end
+
+-- Most significant bit first, starting from 0: FLAC's CRC-8 and CRC-16, Ogg's CRC-32.
+local function crc(data, width, poly)
+  local top, c = bit.lshift(1, width - 1), 0
+  for i = 1, #data do
+    c = bit.bxor(c, bit.lshift(data:byte(i), width - 8))
+    for _ = 1, 8 do
+      c = bit.band(c, top) ~= 0 and bit.bxor(bit.lshift(c, 1), poly) or bit.lshift(c, 1)
+    end
+    if width < 32 then c = bit.band(c, bit.lshift(1, width) - 1) end
+  end
+  return c % 2^32
+end
+
+local function be(n, bytes) return le(n, bytes):reverse() end
+
+-- FLAC's coded frame number.
+local function coded(n)
+  if n < 0x80 then return string.char(n) end
+  if n < 0x800 then return string.char(0xC0 + math.floor(n / 64), 0x80 + n % 64) end
+  return string.char(0xE0 + math.floor(n / 4096), 0x80 + math.floor(n / 64) % 64, 0x80 + n % 64)
+end
+
+-- Digital silence, 8000 Hz mono 16-bit: STREAMINFO declaring `total` samples,
+-- then `frames` frames of 65535 samples, frame i numbered number(i).
+local function silent_flac(path, total, frames, number)
+  local info = "\255\255\255\255" .. string.rep("\0", 6) .. "\1\244\0" -- blocks, frame sizes, 8000 Hz
+    .. string.char(0xF0 + math.floor(total / 2^32)) .. be(total % 2^32, 4) .. string.rep("\0", 16)
+  local out = { "fLaC\128\0\0\34", info }
+  for i = 1, frames do
+    local header = "\255\248\112\8" .. coded(number(i)) .. "\255\254"
+    local frame = header .. string.char(crc(header, 8, 0x07)) .. "\0\0\0" -- one constant subframe of 0
+    out[#out + 1] = frame .. be(crc(frame, 16, 0x8005), 2)
+  end
+  t.write_file(path, table.concat(out))
+end
+
+-- The file with its last Ogg page's granule position set, checksum and all.
+local function with_last_granule(data, granule)
+  local at, last = 1, 1
+  while at <= #data do
+    local segments, body = data:byte(at + 26), 0
+    for k = 1, segments do body = body + data:byte(at + 26 + k) end
+    last, at = at, at + 27 + segments + body
+  end
+  local page = data:sub(last, last + 5) .. le(granule, 8) .. data:sub(last + 14, last + 21) .. "\0\0\0\0"
+    .. data:sub(last + 26, at - 1)
+  return data:sub(1, last - 1) .. page:sub(1, 22) .. le(crc(page, 32, 0x04C11DB7), 4) .. page:sub(27)
+end
+
+t.case("a sound longer than the 3D decoder holds is refused from its headers", function()
+  local folder = dir .. "/long_sounds"
+  local function at(name) return folder .. "/" .. name end
+  local function ffmpeg(args, name) t.sh(string.format("ffmpeg -v error -y %s %q", args, at(name))) end
+  t.sh(string.format("mkdir -p %q", folder))
+  ffmpeg("-f lavfi -i sine=frequency=440:sample_rate=44100:duration=1 -c:a flac", "short.flac")
+  ffmpeg("-f lavfi -i sine=frequency=440:sample_rate=44100:duration=3 -c:a libvorbis", "short.ogg")
+  ffmpeg("-f lavfi -i sine=frequency=440:sample_rate=48000:duration=1 -c:a libopus", "short.opus")
+  t.sh(string.format("sox -n -r 8000 -b 8 -c 1 -e unsigned %q synth 0.5 sine 440", at("mono.voc")))
+  t.sh(string.format("sox -n -r 8000 -b 8 -c 2 -e unsigned %q synth 0.5 sine 440", at("stereo.voc")))
+  -- 10 hours at 8000 Hz: 288 million frames, over the 268 million of mono.
+  ffmpeg("-f lavfi -i anullsrc=r=8000:cl=mono:n=65535 -t 36000 -c:a flac -frame_size 65535", "ten_hours.flac")
+  local flac = t.read_file(at("short.flac"))
+  local function with_total(total) -- STREAMINFO's 36-bit total at bytes 22..26
+    return flac:sub(1, 21) .. string.char(bit.bor(bit.band(flac:byte(22), 0xF0), math.floor(total / 2^32)))
+      .. be(total % 2^32, 4) .. flac:sub(27)
+  end
+  t.write_file(at("declares_100_hours.flac"), with_total(100 * 3600 * 44100))
+  t.write_file(at("unknown_length.flac"), with_total(0))
+  -- libFLAC stops at the declared total by the frames' own numbers: kept at
+  -- 0, 5000 frames (11 hours) decode where two are declared.
+  silent_flac(at("numbered_as_one.flac"), 2 * 65535, 5000, function() return 0 end)
+  -- The granule positions give the length; 2^29 frames is a gigabyte of 16-bit mono.
+  local ogg = t.read_file(at("short.ogg"))
+  t.write_file(at("long_granule.ogg"), with_last_granule(ogg, 2^29))
+  t.write_file(at("long_granule.opus"), with_last_granule(t.read_file(at("short.opus")), 2^29))
+  t.sh(string.format("ffmpeg -v error -y -f lavfi -i sine=frequency=660:sample_rate=44100:duration=1 -c:a libvorbis %q"
+    .. " && cat %q %q > %q", at("tail.ogg"), at("long_granule.ogg"), at("tail.ogg"), at("chained.ogg")))
+  -- 300 MB of 8-bit mono held (sparse: no disk taken).
+  local data = 300 * 1000 * 1000
+  t.write_file(at("long.wav"), "RIFF" .. le(data + 36, 4) .. "WAVEfmt " .. le(16, 4) .. "\1\0\1\0" .. le(44100, 4)
+    .. le(44100, 4) .. "\1\0\8\0data" .. le(data, 4))
+  t.sh(string.format("truncate -s %d %q", 44 + data, at("long.wav")))
+
+  local cases = {
+    -- name, loads, why it is refused
+    { "ten_hours.flac", false, "is longer than 559 minutes" },
+    { "declares_100_hours.flac", false, "is longer than 101 minutes" },
+    { "numbered_as_one.flac", false, "is longer than 559 minutes" },
+    { "unknown_length.flac", false, "does not tell how long it is" },
+    { "long_granule.ogg", false, "is longer than 101 minutes" },
+    { "chained.ogg", false, "is longer than 101 minutes" },
+    { "long_granule.opus", false, "is longer than 93 minutes" },
+    { "long.wav", false, "is longer than 101 minutes" },
+    { "stereo.voc", false, "is a VOC file of a kind Allegro reads wrongly" },
+    { "short.flac", true }, { "short.ogg", true }, { "tail.ogg", true }, { "short.opus", true },
+    { "mono.voc", true }, { tone, true },
+  }
+  -- In a process of its own: its errors.log is complete when it ends.
+  local paths, quoted = {}, {}
+  for i, c in ipairs(cases) do
+    paths[i] = c[1]:sub(1, 1) == "/" and c[1] or at(c[1])
+    quoted[i] = string.format("%q", paths[i])
+  end
+  t.write_file(at("child.lua"), "kiv.game_window('long sounds', false)\n"
+    .. "for _, name in ipairs({" .. table.concat(quoted, ", ") .. "}) do\n"
+    .. "  print(name, kiv.sound():load(name, 'default'))\nend\nprint('alive')\n")
+  local out = t.sh(string.format("cd %q && %q child.lua 2>child.err; echo status $?", folder, kiv.arg[1]))
+  local err = t.read_file(at("child.err")) or ""
+  if err ~= "" then print("  (the loading process said on stderr: " .. err:gsub("\n+$", ""):sub(1, 2000) .. ")") end
+  -- Each file: whether it loaded, then the log lines naming it (by its name alone).
+  local loaded, log = {}, t.read_file(at("errors.log")) or ""
+  for line in out:gmatch("[^\n]+") do
+    local name, result = line:match("^(.-)\t(%a+)$")
+    if name then loaded[name] = result end
+  end
+  local got, wanted = {}, {}
+  for i, c in ipairs(cases) do
+    local row = { c[1], tostring(loaded[paths[i]]) }
+    for line in log:gmatch("[^\n]+") do
+      local from, to = line:find(paths[i], 1, true)
+      if from then row[#row + 1] = line:sub(1, from - 1) .. c[1] .. line:sub(to + 1) end
+    end
+    got[i] = table.concat(row, " | ")
+    wanted[i] = c[1] .. " | " .. tostring(c[2]) .. (c[3] and " | Sound file " .. c[1] .. " " .. c[3] .. "." or "")
+  end
+  t.eq(table.concat(got, "\n"), table.concat(wanted, "\n"), "loads and log lines")
+  t.ok(out:find("alive\nstatus 0\n", 1, true), "the engine lived through every load: " .. out)
+end)
+
 t.case("a NUL byte is refused, never cut short", function()
   t.eq(kiv.open_url("\0"), false, "open_url of a NUL")
   t.eq(kiv.open_url("https://example.com/\0--help"), false, "open_url with text after a NUL")

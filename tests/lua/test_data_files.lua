@@ -1,78 +1,168 @@
--- data_files.save puts a new copy in place of the old one, also where
--- renaming over an existing file fails (as it does on Windows), and a save
--- that cannot finish leaves the old copy as it was.
+-- data_files.save puts a whole new copy in place of the old one, and a save
+-- that cannot finish leaves the old copy as it was. Nothing found at the one
+-- temporary name every save once used (a link, a pipe, a folder) is followed,
+-- waited on or in the way. Also run under Wine, on Windows's own rename.
 local t = require("testlib")
 lfs = require("lfs")
 local data_files = require("data_files")
 
+local windows = package.config:sub(1, 1) == "\\"
 local dir = os.getenv("KIV_TEST_DIR") .. "/data_files"
 lfs.mkdir(dir)
-local real_rename = os.rename
+local folders = 0
 
--- Renaming as the platform does, or as Windows does: never over an existing
--- file. `refused` names renames that fail anyway, as "from>to" (the file
--- names only), for a file held open by another program.
-local function renamer(windows, refused)
-  return function(from, to)
-    local key = from:match("[^/]*$") .. ">" .. to:match("[^/]*$")
-    if refused[key] then return nil, "refused" end
-    if windows and lfs.attributes(to, "mode") ~= nil then return nil, to .. ": File exists" end
-    return real_rename(from, to)
-  end
+-- A new empty folder for one case.
+local function new_folder()
+  folders = folders + 1
+  local folder = dir .. "/case" .. folders
+  assert(lfs.mkdir(folder))
+  return folder
 end
 
-local function entries()
+local function entries(folder)
   local names = {}
-  for name in lfs.dir(dir) do
+  for name in lfs.dir(folder) do
     if name ~= "." and name ~= ".." then names[#names + 1] = name end
   end
   return t.sorted(names)
 end
 
--- (what, Windows renaming, what is there before, renames refused,
---  result, the file's text after, what the folder holds after)
+-- (what, the file's name, what is at its place before (false for nothing, a
+--  text or "<folder>"), what is at the file's name .. ".tmp" before, result,
+--  what is at the file's place after, what the folder holds after)
 local cases = {
-  { "a first save", false, nil, {}, true, "new", "best.txt" },
-  { "a save over an old copy", false, "old", {}, true, "new", "best.txt" },
-  { "a first save, renaming as Windows does", true, nil, {}, true, "new", "best.txt" },
-  { "a save over an old copy, renaming as Windows does", true, "old", {}, true, "new", "best.txt" },
-  { "the new copy cannot take the old one's place: the old one comes back", true, "old",
-    { ["best.txt.tmp>best.txt"] = true }, false, "old", "best.txt" },
-  { "the old copy cannot step aside: it stays as it was", true, "old",
-    { ["best.txt>best.txt.old"] = true }, false, "old", "best.txt" },
-  { "a stale copy from an interrupted save is replaced", true, "old",
-    {}, true, "new", "best.txt", "best.txt.old" },
+  { "a first save", "best.txt", false, false, true, "new", "best.txt" },
+  { "a save over an old copy", "best.txt", "old", false, true, "new", "best.txt" },
+  { "a folder in the file's place is left alone", "best.txt", "<folder>", false, false, "<folder>", "best.txt" },
+  { "a folder at house.json.tmp is not in the way", "house.json", "old", "<folder>", true, "new",
+    "house.json,house.json.tmp" },
+  { "a folder at best_x.txt.tmp is not in the way", "best_x.txt", false, "<folder>", true, "new",
+    "best_x.txt,best_x.txt.tmp" },
 }
 
+local function put(path, what)
+  if what == "<folder>" then
+    assert(lfs.mkdir(path))
+  elseif what then
+    t.write_file(path, what)
+  end
+end
+
+local function found(path)
+  local mode = lfs.attributes(path, "mode")
+  if mode == "directory" then return "<folder>" end
+  if mode == "file" then return t.read_file(path) end
+  return mode
+end
+
 for _, c in ipairs(cases) do
-  local what, windows, before, refused, want, want_text, want_entries, stale = unpack(c)
+  local what, name, before, at_temporary, want, want_after, want_entries = unpack(c)
   t.case(what, function()
-    local path = dir .. "/best.txt"
-    for name in lfs.dir(dir) do
-      if name ~= "." and name ~= ".." then os.remove(dir .. "/" .. name) end
-    end
-    if before then t.write_file(path, before) end
-    if stale then t.write_file(dir .. "/" .. stale, "stale") end
-    os.rename = renamer(windows, refused)
-    local ok, result = pcall(data_files.save, path, "new")
-    os.rename = real_rename
+    local folder = new_folder()
+    local path = folder .. "/" .. name
+    put(path, before)
+    put(path .. ".tmp", at_temporary)
+    local ok, result, why = pcall(data_files.save, path, "new")
     t.ok(ok, tostring(result))
     t.eq(result, want, "result")
-    t.eq(t.read_file(path), want_text, "the file")
-    t.eq(entries(), want_entries, "the folder")
+    t.eq(why ~= nil, not want, "a reason when it fails: " .. tostring(why))
+    t.eq(found(path), want_after, "the file")
+    t.eq(entries(folder), want_entries, "the folder")
   end)
 end
 
-t.case("a folder in the file's place is left alone", function()
-  local path = dir .. "/folder"
-  lfs.mkdir(path)
-  os.rename = renamer(true, {})
-  local ok, result = pcall(data_files.save, path, "new")
-  os.rename = real_rename
-  t.ok(ok, tostring(result))
-  t.eq(result, false, "result")
-  t.eq(lfs.attributes(path, "mode"), "directory", "the folder")
-  t.eq(lfs.attributes(path .. ".tmp", "mode"), nil, "no temporary left")
+t.case("kiv.replace_file gives true once the file holds the text", function()
+  local folder = new_folder()
+  t.write_file(folder .. "/best.txt", "old")
+  local done, why = kiv.replace_file(folder .. "/best.txt", "new")
+  t.eq(done, true, "the result")
+  t.eq(why, nil, "no reason")
+  t.eq(t.read_file(folder .. "/best.txt"), "new", "the file")
 end)
+
+t.case("the missing folders of a first save are made", function()
+  local folder = new_folder()
+  t.eq(data_files.save(folder .. "/VKT Solutions/Creepstead/house.json", "new"), true, "result")
+  t.eq(t.read_file(folder .. "/VKT Solutions/Creepstead/house.json"), "new", "the file")
+end)
+
+-- What kiv.replace_file refuses, leaving the old copy: (what, the name in
+-- the case's folder ("" for an empty path), the text, part of the reason).
+local refusals = {
+  { "an empty name", "", "new", "empty" },
+  { "a name holding a NUL byte", "best.txt\0.x", "new", "NUL" },
+  { "a text over 32 MiB", "best.txt", string.rep("x", 32 * 1024 * 1024 + 1), "larger than 33554432 bytes" },
+  { "a folder that is not there", "missing/best.txt", "new", "missing" },
+}
+
+for _, c in ipairs(refusals) do
+  local what, name, text, reason = unpack(c)
+  t.case("kiv.replace_file refuses " .. what, function()
+    local folder = new_folder()
+    t.write_file(folder .. "/best.txt", "old")
+    local done, why = kiv.replace_file(name == "" and "" or folder .. "/" .. name, text)
+    t.eq(done, nil, "the result")
+    t.ok(type(why) == "string" and why:find(reason, 1, true), "the reason: " .. tostring(why))
+    t.eq(t.read_file(folder .. "/best.txt"), "old", "the old copy")
+    t.eq(entries(folder), "best.txt", "nothing left beside it")
+  end)
+end
+
+t.case("data_files.save refuses a text that is not a string, keeping the old copy", function()
+  local folder = new_folder()
+  t.write_file(folder .. "/best.txt", "old")
+  t.raises(function() data_files.save(folder .. "/best.txt", nil) end, "must be a string, not nil")
+  t.eq(t.read_file(folder .. "/best.txt"), "old", "the old copy")
+end)
+
+-- Links and pipes: Linux's own. Each save runs in a process of its own under
+-- `timeout`, so a save that waits on a pipe fails its case instead of hanging.
+-- (what, the file's name, the thing made, where: "tmp" at the name .. ".tmp",
+--  "file" in the file's place; the file before, false for none)
+local hazards = {
+  { "a link at house.json.tmp to a file outside", "house.json", "link", "tmp", false },
+  { "a link at best_x.txt.tmp to a file outside, over an old copy", "best_x.txt", "link", "tmp", "old" },
+  { "a link at house.json.tmp to a missing file outside", "house.json", "dangling link", "tmp", "old" },
+  { "a pipe at house.json.tmp", "house.json", "pipe", "tmp", "old" },
+  { "a pipe at best_x.txt.tmp", "best_x.txt", "pipe", "tmp", false },
+  { "a link in house.json's place to a file outside", "house.json", "link", "file", false },
+  { "a pipe in best_x.txt's place", "best_x.txt", "pipe", "file", false },
+}
+
+local kinds = { link = "link", ["dangling link"] = "link", pipe = "named pipe" }
+
+local function quoted(s) return "'" .. s:gsub("'", "'\\''") .. "'" end
+
+local function save_elsewhere(path)
+  local script = dir .. "/save.lua"
+  t.write_file(script, string.format('lfs = require("lfs")\nprint(require("data_files").save(%q, "new"))\n', path))
+  return t.sh(string.format("cd %s && timeout 20 %s %s 2>&1", quoted(dir), quoted(kiv.arg[1]), quoted(script)))
+end
+
+for _, c in ipairs(hazards) do
+  local what, name, kind, where, before = unpack(c)
+  if windows then break end
+  t.case(what .. ": the save works, and nothing outside is touched", function()
+    local folder = new_folder()
+    local path = folder .. "/" .. name
+    local outside = folder .. ".outside"
+    os.remove(outside)
+    if kind == "link" then t.write_file(outside, "precious") end
+    put(path, before)
+    local hazard = where == "tmp" and path .. ".tmp" or path
+    if kind == "pipe" then
+      t.sh("mkfifo " .. quoted(hazard))
+    else
+      t.sh("ln -s " .. quoted(outside) .. " " .. quoted(hazard))
+    end
+    t.eq(lfs.symlinkattributes(hazard, "mode"), kinds[kind], "made")
+    t.eq(save_elsewhere(path), "true\n", "the save")
+    t.eq(lfs.symlinkattributes(path, "mode"), "file", "a file in its place")
+    t.eq(t.read_file(path), "new", "the file")
+    t.eq(found(outside), kind == "link" and "precious" or nil, "outside")
+    t.eq(entries(folder), where == "tmp" and name .. "," .. name .. ".tmp" or name, "the folder")
+    if where == "tmp" then t.eq(lfs.symlinkattributes(hazard, "mode"), kinds[kind], "left as it was") end
+  end)
+end
 
 t.done()

@@ -16,6 +16,15 @@ local short = dir .. "/short.wav"
 t.sh(string.format("sox -n -r 44100 -b 16 -c 1 %q synth 0.01 sine 440", short))
 t.sh(string.format("mkdir -p %q/folder.wav && ln -sf /dev/zero %q/zero.flac && ln -sf /dev/urandom %q/urandom.wav",
   dir, dir, dir))
+-- A FLAC of 10 ms whose STREAMINFO declares 100 hours: Allegro's reader would
+-- allocate for all of them.
+local long = dir .. "/long.flac"
+t.sh(string.format("sox -n -r 44100 -b 16 -c 1 %q synth 0.01 sine 440", long))
+local flac = assert(t.read_file(long))
+local total = 100 * 3600 * 44100 -- 36 bits: the low nibble of byte 22, then bytes 23..26
+t.write_file(long, flac:sub(1, 21) .. string.char(bit.band(flac:byte(22), 0xF0) + math.floor(total / 2^32))
+  .. string.char(math.floor(total / 2^24) % 256, math.floor(total / 2^16) % 256, math.floor(total / 2^8) % 256,
+    total % 256) .. flac:sub(27))
 t.ok(not kiv.game_window("sweep", true), "no window without an X server")
 kiv.game_window("sweep", false) -- audio, codecs
 
@@ -25,7 +34,7 @@ local bad = pack(
   nil, true, false, {}, {{}}, fn, coroutine.create(fn), kiv.keyboard(),
   0/0, math.huge, -math.huge, 2^31 - 1, -2^31, 2^31, 2^32, 2^53, -2^63, 1e308,
   "", string.rep("x", 2^20), "a\0b", short .. "\0.ogg", "12abc",
-  dir .. "/missing.wav", dir .. "/folder.wav", dir .. "/zero.flac", dir .. "/urandom.wav", "/dev/zero")
+  dir .. "/missing.wav", dir .. "/folder.wav", dir .. "/zero.flac", dir .. "/urandom.wav", "/dev/zero", long)
 local nbad = bad.n
 local describe_bad = function(i)
   local v = bad[i]

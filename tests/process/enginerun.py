@@ -1,6 +1,7 @@
 """enginerun: helpers for tests that drive whole engine runs from Python."""
 
 import os
+import shutil
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -48,6 +49,15 @@ def recording_opener(folder, record):
                 'exit "${OPENER_STATUS:-0}"\n' % record)
     os.chmod(opener, 0o755)
     return bin_dir
+
+
+def without_write_override(argv):
+    """root writes anywhere: without CAP_DAC_OVERRIDE it obeys the read-only
+    modes like any player."""
+    if os.geteuid() != 0 or not shutil.which("setpriv"):
+        return argv
+    return ["setpriv", "--inh-caps=-dac_override,-fowner", "--bounding-set=-dac_override,-fowner",
+            "--"] + argv
 
 
 def write_script(session, name, text):

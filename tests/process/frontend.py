@@ -79,6 +79,51 @@ class HouseServer:
         return False
 
 
+class RawServer:
+    """A TCP server on loopback that runs behaviour(connection, server) on a
+    thread of its own for each connection: for replies no HTTP server would
+    send. `released` is set when the server closes, so a behaviour that waits
+    or sends for ever stops then; `url` is an http address of it."""
+
+    def __init__(self, behaviour):
+        self.behaviour = behaviour
+        self.released = threading.Event()
+        self.listener = socket.socket()
+        self.listener.bind(("127.0.0.1", 0))
+        self.listener.listen(16)
+        self.port = self.listener.getsockname()[1]
+        self.url = "http://127.0.0.1:%d/creepstead.json" % self.port
+        self._thread = threading.Thread(target=self._accept, daemon=True)
+
+    def _accept(self):
+        while not self.released.is_set():
+            try:
+                connection, _ = self.listener.accept()
+            except OSError:
+                return
+            threading.Thread(target=self._serve, args=(connection,), daemon=True).start()
+
+    def _serve(self, connection):
+        try:
+            with connection:
+                self.behaviour(connection, self)
+        except OSError:
+            pass
+
+    def __enter__(self):
+        self._thread.start()
+        return self
+
+    def __exit__(self, *exc):
+        self.released.set()
+        try:
+            self.listener.shutdown(socket.SHUT_RDWR)  # wakes the accept
+        except OSError:
+            pass
+        self.listener.close()
+        return False
+
+
 def closed_port_url():
     """An address on loopback where nothing listens."""
     s = socket.socket()

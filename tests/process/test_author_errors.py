@@ -82,6 +82,17 @@ with kivtest.Session() as s:
                      "logged before the signal\nStopped on request.\n")
             cases.eq("%s: nothing on standard error" % name, err, "")
 
+    # Even a kill leaves every line logged before it: the log is written line
+    # by line.
+    script = write_script(s, "kill.lua", 'kiv.log("one line\\n") kiv.log("and a second\\n") print("ready")\n'
+                          'while true do kiv.rest(0.05) end')
+    p = subprocess.Popen([kiv_run, script], cwd=s.work, env=s.env, stdin=subprocess.DEVNULL,
+                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    p.stdout.readline()
+    p.kill()
+    p.wait(30)
+    cases.eq("SIGKILL: the lines logged before it are in errors.log", s.errors_log(), "one line\nand a second\n")
+
 
 # A house of two rooms: the first game breaks after it has begun, the second
 # plays and returns a score.

@@ -5,7 +5,7 @@ import os
 import sys
 
 from enginerun import Cases, build_dir, kivtest, write_script
-from frontend import Player, closed_port_url
+from frontend import Player, closed_port_url, data_folder
 
 cases = Cases()
 kiv_run = os.path.join(build_dir(), "kiv-run")
@@ -40,20 +40,53 @@ with kivtest.Session() as s:
         script = write_script(s, "script.lua", text)
         rc, out, err = s.run([kiv_run, script])
         log = s.errors_log()
-        cases.eq(name + ": exit status", rc, 0)
+        failed = expected is None or "ERR: " in expected
+        cases.eq(name + ": exit status", rc, 1 if failed else 0)
         if expected is None:
             cases.check(name, log is not None and log.startswith("ERR: ") and log.count("\n") >= 2
                         and log.count("ERR: ") == 1 and "no_such_module_here" in log, repr(log))
         else:
             cases.eq(name, log, expected.replace("SCRIPT", script))
-        cases.check(name + ": nothing from the engine on stderr",
-                    "ERR" not in err and "engine" not in err, err)
+        # An author running a file sees an escaped error on standard error,
+        # with its traceback; a run to the end writes nothing there.
+        if failed:
+            cases.check(name + ": the error on stderr", (log or "")[len("ERR: "):].split("\n")[0] in err
+                        and "ERR" not in err, err)
+        else:
+            cases.eq(name + ": nothing on stderr", err, "")
+
+    # errors.log is never opened through a link or into a pipe (which would
+    # hang the start): that place counts as one that cannot be written, and
+    # the log goes to the data folder. (what is at errors.log, made by)
+    log_path = os.path.join(s.work, "errors.log")
+    outside = os.path.join(s.dir, "outside.txt")
+    fallback = os.path.join(data_folder(s), "errors.log")
+    for what, make in [("a link to a file outside", lambda: os.symlink(outside, log_path)),
+                       ("a link to a missing file", lambda: os.symlink(outside + ".missing", log_path)),
+                       ("a pipe", lambda: os.mkfifo(log_path))]:
+        for path in (log_path, fallback):
+            if os.path.lexists(path):
+                os.remove(path)
+        with open(outside, "w") as f:
+            f.write("precious\n")
+        make()
+        made = os.lstat(log_path).st_mode
+        script = write_script(s, "script.lua", 'kiv.log("logged\\n") print("ran")')
+        rc, out, err = s.run([kiv_run, script], timeout=30)
+        cases.eq("errors.log is %s: the run ends well" % what, (rc, out), (0, "ran\n"))
+        with open(outside) as f:
+            cases.eq("errors.log is %s: the file outside is untouched" % what, f.read(), "precious\n")
+        cases.check("errors.log is %s: nothing made through it" % what, not os.path.exists(outside + ".missing"))
+        cases.eq("errors.log is %s: left as it was" % what, os.lstat(log_path).st_mode, made)
+        with open(fallback) if os.path.exists(fallback) else open(os.devnull) as f:
+            cases.eq("errors.log is %s: the log is in the data folder" % what, f.read(), "logged\n")
+    os.remove(log_path)
 
     # A missing script file: the library's cannot-open message, one line.
     rc, out, err = s.run([kiv_run, os.path.join(s.dir, "missing.lua")])
     log = s.errors_log()
     cases.check("a missing script file gives one ERR line with the cannot-open text",
-                rc == 0 and log.startswith("ERR: cannot open ") and log.count("\n") == 1, repr(log))
+                rc == 1 and log.startswith("ERR: cannot open ") and log.count("\n") == 1, repr(log))
 
     # Arguments: program first, order kept, the shell's words unexpanded here.
     script = write_script(s, "args.lua", 'for i, a in ipairs(kiv.arg) do print(i, a) end')
@@ -72,7 +105,7 @@ with kivtest.Session() as s:
         error("late")
     """)
     rc, out, err = s.run([kiv_run, script])
-    cases.eq("shutdown after a window, objects and an error", rc, 0)
+    cases.eq("shutdown after a window, objects and an error: status 1 for the error", rc, 1)
     cases.check("the late error is logged", (s.errors_log() or "").endswith(":7: late\n"), s.errors_log())
 
     # The deliverable runs its start expression from the staged folder: the

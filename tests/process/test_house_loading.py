@@ -9,7 +9,7 @@ import stat
 import sys
 import time
 
-from enginerun import Cases, build_dir, kivtest, write_script
+from enginerun import Cases, build_dir, kivtest, without_write_override, write_script
 from frontend import HouseServer, cache_file, certificate, closed_port_url, data_folder
 
 cases = Cases()
@@ -47,10 +47,10 @@ def read_cache(s):
         return None
 
 
-def start(s, url, extra=()):
+def start(s, url, extra=(), run=lambda argv: argv):
     """One start of the front end; returns (house in use or None, errors.log, stdout)."""
     script = write_script(s, "probe.lua", PROBE)
-    rc, out, err = s.run([kiv_run, script, "--house-url=" + url] + list(extra), timeout=60)
+    rc, out, err = s.run(run([kiv_run, script, "--house-url=" + url] + list(extra)), timeout=60)
     lines = out.splitlines()
     house = None
     if rc == 0 and lines:
@@ -146,21 +146,15 @@ with kivtest.Session() as s, HouseServer() as server:
     cases.check("... the time-out is logged", "Error in downloading house info timeout!\n" in log, log)
     cases.eq("... and the saved copy is not lost", read_cache(s), SAVED)
 
-    # A data folder that cannot be written keeps its old copy. Root writes
-    # anywhere: there a folder in the way of the new copy makes the write fail.
+    # A data folder that cannot be written keeps its old copy.
     server.body = json.dumps(SERVED).encode()
     write_cache(s, json.dumps(SAVED))
     folder = data_folder(s)
-    blocker = os.path.join(folder, "house.json.tmp")
-    if os.geteuid() == 0:
-        os.mkdir(blocker)
     os.chmod(folder, stat.S_IRUSR | stat.S_IXUSR)
     try:
-        house, log, out = start(s, server.url)
+        house, log, out = start(s, server.url, run=without_write_override)
     finally:
         os.chmod(folder, stat.S_IRWXU)
-        if os.path.isdir(blocker):
-            os.rmdir(blocker)
     cases.eq("a read-only data folder: the server's house is used", house, SERVED)
     cases.check("... the failed write is logged", "Could not write house file!\n" in log, log)
     cases.eq("... and the old copy is kept whole", read_cache(s), SAVED)

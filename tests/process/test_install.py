@@ -15,7 +15,7 @@ import threading
 import time
 import xml.etree.ElementTree as ET
 
-from enginerun import Cases, build_dir, kivtest, write_script
+from enginerun import Cases, build_dir, kivtest, without_write_override, write_script
 
 SOUNDS = ["vkt_logo.opus", "menu_music.opus", "menu_move.opus", "menu_select.opus",
           "walk_on_porch.opus", "walk_in_backyard.opus", "walk_into_celler.opus"]
@@ -59,15 +59,6 @@ def press_escape_until(proc_done, window_title):
             time.sleep(0.1)
             xdo("keyup", "Escape")
         time.sleep(0.5)
-
-
-def without_write_override(argv):
-    """root writes anywhere: without CAP_DAC_OVERRIDE it obeys the read-only
-    modes like any player."""
-    if os.geteuid() != 0 or not shutil.which("setpriv"):
-        return argv
-    return ["setpriv", "--inh-caps=-dac_override,-fowner", "--bounding-set=-dac_override,-fowner",
-            "--"] + argv
 
 
 try:

@@ -4,17 +4,21 @@ log falls back to is the roaming application data folder's "VKT
 Solutions\\Creepstead". With the Windows build (argv[1], the folder holding
 kiv-run.exe): kiv.get_data_path and kiv.get_resources_path give Windows
 folders with "\\" separators and one at the end, and data files are saved
-over their old copies there (where rename will not overwrite); without it
-those checks are skipped.
+over their old copies there (where rename will not overwrite), whole even
+when two copies save one file at once; without it those checks are skipped.
 """
 
 import os
+import subprocess
 import sys
 
 import winetest
 from winetest import Cases, kivtest
 
+import concurrent_saves  # noqa: E402 (found on the path winetest sets)
+
 cases = Cases()
+SAVES = 100
 build = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else None
 kiv_run = os.path.join(build, "kiv-run.exe") if build else None
 winetest.require_tools()
@@ -54,5 +58,22 @@ with kivtest.Session(display=True, audio=False, speech=False) as s, winetest.Win
     found = kivtest.SUMMARY.findall("\n".join(out))
     cases.check("data files saved over their old copies", rc == 0 and found and found[-1][1] == "0",
                 "\n".join(out) + err[-2000:])
+
+    # Two copies saving one file at once, read from outside Wine meanwhile.
+    writer = os.path.join(s.dir, "writer.lua")
+    with open(writer, "w") as f:
+        f.write(concurrent_saves.WRITER)
+    for k, (what, name, texts) in enumerate(concurrent_saves.CASES):
+        folder = os.path.join(s.dir, "saves%d" % k)
+        path, text_files, go = concurrent_saves.prepare(folder, name, texts)
+        writers = [subprocess.Popen(["wine", kiv_run] + [windows_path(p) for p in (writer, path, text_file)]
+                                    + [str(SAVES), windows_path(go)], cwd=s.work, env=wine.env,
+                                    stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                   for text_file in text_files]
+        found, results = concurrent_saves.watch(path, texts, writers, go)
+        cases.check(what + ": every read found a whole text",
+                    found["whole"] > 0 and found["missing"] == found["empty"] == found["torn"] == 0, found)
+        cases.eq(what + ": every save worked", results, [(0, "failed 0\n")] * len(writers))
+        cases.eq(what + ": nothing left beside the file", os.listdir(folder), [name])
 
 sys.exit(cases.finish())

@@ -1,0 +1,34 @@
+#!/usr/bin/env python3
+"""Copies of the game saving the same file at once (house.json, a best
+score): a reader beside them always finds one of the whole texts, never a
+missing, empty or torn file, and no copy's save fails or leaves a file."""
+
+import os
+import subprocess
+import sys
+
+import concurrent_saves
+from enginerun import Cases, build_dir, kivtest, write_script
+
+cases = Cases()
+kiv_run = os.path.join(build_dir(), "kiv-run")
+SAVES = 150
+
+with kivtest.Session(display=False, audio=False, speech=False) as s:
+    writer = write_script(s, "writer.lua", concurrent_saves.WRITER)
+    env = dict(s.env)
+    env.update(kivtest.sanitizer_env(kiv_run))
+    for k, (what, name, texts) in enumerate(concurrent_saves.CASES):
+        folder = os.path.join(s.dir, "saves%d" % k)
+        path, text_files, go = concurrent_saves.prepare(folder, name, texts)
+        writers = [subprocess.Popen([kiv_run, writer, path, text_file, str(SAVES), go], cwd=s.work, env=env,
+                                    stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                   for text_file in text_files]
+        found, results = concurrent_saves.watch(path, texts, writers, go)
+        cases.check(what + ": every read found a whole text",
+                    found["whole"] > 0 and found["missing"] == found["empty"] == found["torn"] == 0, found)
+        cases.eq(what + ": every save worked", results, [(0, "failed 0\n")] * len(writers))
+        cases.eq(what + ": nothing left beside the file", os.listdir(folder), [name])
+    cases.check("the saves logged nothing", not s.errors_log(), s.errors_log())
+
+sys.exit(cases.finish())
