@@ -5,6 +5,7 @@
 
 #include "../allegro_system.h"
 #include "../output_latency.h"
+#include "pan_law.h"
 #include "sample_file.h"
 
 #include <allegro5/allegro_acodec.h>
@@ -317,9 +318,7 @@ void sound::forget_applied() { applied_pan = applied_gain = applied_speed = std:
 
 // Allegro rebuilds the whole channel matrix for each pan or gain call, under
 // the mixer's lock; a pool moving its listener changes both for every slot.
-// So the matrix is made here once, exactly as Allegro makes it (a mono sample
-// goes to both sides at 1/sqrt(2); the pan keeps the power: sqrt((1 -+ pan) / 2);
-// then the gain), and handed over in one call.
+// So the matrix is made here once (pan_law.h) and handed over in one call.
 // NaN for a value not sent since the load: the instance keeps Allegro's own
 // (centred, full gain) and the value stays unknown. Inline: a pool update
 // comes through here for every slot.
@@ -330,21 +329,9 @@ inline bool sound::send_pan_gain(float allegro_pan, float linear_gain) {
         return (std::isnan(allegro_pan) || apply(applied_pan, allegro_pan, al_set_sample_instance_pan)) &&
                (std::isnan(linear_gain) || apply(applied_gain, linear_gain, al_set_sample_instance_gain));
     }
-    float pan_now = std::isnan(allegro_pan) ? 0.0f : allegro_pan;
-    float gain_now = std::isnan(linear_gain) ? 1.0f : linear_gain;
-    float left = std::sqrt((-pan_now + 1.0f) * 0.5f);
-    float right = std::sqrt((pan_now + 1.0f) * 0.5f);
     float matrix[4];
-    if (mono) {
-        const float centre = static_cast<float>(1.0 / std::sqrt(2.0));
-        matrix[0] = centre * left * gain_now;
-        matrix[1] = centre * right * gain_now;
-    } else {
-        matrix[0] = left * gain_now;
-        matrix[1] = 0.0f;
-        matrix[2] = 0.0f;
-        matrix[3] = right * gain_now;
-    }
+    pan_law_matrix(std::isnan(allegro_pan) ? 0.0f : allegro_pan, std::isnan(linear_gain) ? 1.0f : linear_gain, mono,
+                   matrix);
     if (!al_set_sample_instance_channel_matrix(si.get(), matrix))
         return false;
     applied_pan = allegro_pan;
