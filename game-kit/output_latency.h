@@ -4,10 +4,6 @@
 // machine. One source per platform (platform/output_latency_<os>.cpp).
 #pragma once
 
-// Whether an idle voice is worth closing: true where the sound server keeps
-// waking a process for a voice that plays nothing.
-bool idle_voice_may_close();
-
 // Holds for the voices made while it lives, on the main thread. A queue
 // length the player chose for the whole process is left in force.
 class output_latency_hint {

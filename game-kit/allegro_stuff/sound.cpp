@@ -5,6 +5,7 @@
 
 #include "../allegro_system.h"
 #include "../output_latency.h"
+#include "../platform_constants.h"
 #include "pan_law.h"
 #include "sample_file.h"
 
@@ -549,7 +550,7 @@ void sound::log(std::string) {}
 // long one wake as often. So the voice goes; the mixer keeps its instances,
 // which wait where they are until the next play makes a voice again.
 void sound::rest_output() {
-    if (!voice || !voice_top || !idle_voice_may_close())
+    if (!voice || !voice_top || !platform::idle_voice_may_close)
         return;
     for (const sound* s : live) {
         if (!s->on_music && s->is_playing()) {

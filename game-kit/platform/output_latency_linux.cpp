@@ -9,8 +9,6 @@ namespace {
 const char* const variable = "PULSE_LATENCY_MSEC";
 }
 
-bool idle_voice_may_close() { return true; }
-
 output_latency_hint::output_latency_hint(int milliseconds) {
     if (std::getenv(variable))
         return;

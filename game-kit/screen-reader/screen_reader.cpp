@@ -2,7 +2,7 @@
 // last line spoken (for repeat_last) and the teardown by the last reader.
 #include "screen_reader.h"
 
-#include "early_voice.h"
+#include "../platform_constants.h"
 #include "espeak_synth.h"
 #include "speech_backend.h"
 #include "speech_text.h"
@@ -90,7 +90,7 @@ bool walk(const std::string& text, bool interrupt) {
 // With no daemon to speak, the engine's own voice opens its output (some
 // 25 ms) now, so that the first line is not late for it.
 void open_builtin_if_no_daemon() {
-    if (!voice_opens_with_first_reader())
+    if (!platform::voice_opens_with_first_reader)
         return;
     backend_set& b = all();
     if (!b.sd->is_available())

@@ -2,7 +2,7 @@
 // fixed order and the first that accepts the text speaks it; when none does,
 // the engine's own voice speaks it. All state is class-wide and shared by
 // every reader, made on first use; the last reader tears it down. Where the
-// daemon is the only other way to speak (early_voice.h), the first reader
+// daemon is the only other way to speak (platform_constants.h), the first reader
 // tests it, and when it does not answer opens the engine's own voice at once.
 //
 // The speech daemon back-end (sd) talks to its daemon from one worker thread,

@@ -1,4 +1,0 @@
-// nvda_linux.cpp: NVDA exists only on Windows; here it is never running.
-#include "not_running_backend.h"
-
-std::unique_ptr<speech_backend> make_nvda_backend() { return std::make_unique<not_running_backend>(); }

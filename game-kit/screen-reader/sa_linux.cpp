@@ -1,4 +1,0 @@
-// sa_linux.cpp: System Access exists only on Windows; here it is never running.
-#include "not_running_backend.h"
-
-std::unique_ptr<speech_backend> make_sa_backend() { return std::make_unique<not_running_backend>(); }
