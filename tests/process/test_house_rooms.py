@@ -49,68 +49,46 @@ try:
                    {"PATH": bin_dir + os.pathsep + os.environ.get("PATH", "")})
         heard = []
 
-        def at(name, *texts):
-            ok = all(p.hear(t, timeout=30) for t in texts)
-            heard.append((name, ok))
-            return ok
-
-        if p.focus():
+        # (step, the texts that must come, the keys then sent), played in order.
+        STEPS = [
             # A room with one of its two games installed.
-            if at("room selection", ROOM_PROMPT, "half room"):
-                p.keys("Return")
-            if at("half room: the installed game first", GAMES_PROMPT, "lamp"):
-                p.keys("Down")
-            if at("half room: then the store entry", SOME):
-                p.keys("Down")
-            if at("half room: then the way back", BACK):
-                p.keys("Up")
-            if at("half room: the store entry again", SOME):
-                p.keys("Return")
-            if at("half room: after the store page the list comes back", GAMES_PROMPT, "lamp"):
-                p.keys("Up")
-            if at("half room: Back to room selection", BACK):
-                p.keys("Return")
+            ("room selection", [ROOM_PROMPT, "half room"], ["Return"]),
+            ("half room: the installed game first", [GAMES_PROMPT, "lamp"], ["Down"]),
+            ("half room: then the store entry", [SOME], ["Down"]),
+            ("half room: then the way back", [BACK], ["Up"]),
+            ("half room: the store entry again", [SOME], ["Return"]),
+            ("half room: after the store page the list comes back", [GAMES_PROMPT, "lamp"], ["Up"]),
+            ("half room: Back to room selection", [BACK], ["Return"]),
             # A room with all its games installed: no store entry, and its last
             # game plays although the room before showed one.
-            if at("back at room selection", ROOM_PROMPT, "half room"):
-                p.keys("Down")
-            if at("full room chosen", "full room"):
-                p.keys("Return")
-            if at("full room: its games", GAMES_PROMPT, "owl"):
-                p.keys("Down")
-            if at("full room: the second game", "bell"):
-                p.keys("Down")
-            if at("full room: no store entry before the way back", BACK):
-                p.keys("Up")
-            if at("full room: the last game again", "bell"):
-                p.keys("Return")
-            if at("bell: its options", OPTIONS_PROMPT, "Play"):
-                p.keys("Return")
-            if at("bell plays", "bell is playing", OPTIONS_PROMPT, "Play"):
-                p.keys("Down")
-            if at("bell: learn sounds", "learn sounds"):
-                p.keys("Return")
-            if at("bell's sound lesson", LESSON_PROMPT):
-                p.keys("Escape")
-            if at("back at bell's options", OPTIONS_PROMPT, "Play"):
-                p.keys("Escape")
-            if at("back at full room's games", GAMES_PROMPT, "owl"):
-                p.keys("Escape")
+            ("back at room selection", [ROOM_PROMPT, "half room"], ["Down"]),
+            ("full room chosen", ["full room"], ["Return"]),
+            ("full room: its games", [GAMES_PROMPT, "owl"], ["Down"]),
+            ("full room: the second game", ["bell"], ["Down"]),
+            ("full room: no store entry before the way back", [BACK], ["Up"]),
+            ("full room: the last game again", ["bell"], ["Return"]),
+            ("bell: its options", [OPTIONS_PROMPT, "Play"], ["Return"]),
+            ("bell plays", ["bell is playing", OPTIONS_PROMPT, "Play"], ["Down"]),
+            ("bell: learn sounds", ["learn sounds"], ["Return"]),
+            ("bell's sound lesson", [LESSON_PROMPT], ["Escape"]),
+            ("back at bell's options", [OPTIONS_PROMPT, "Play"], ["Escape"]),
+            ("back at full room's games", [GAMES_PROMPT, "owl"], ["Escape"]),
             # A room with none of its games installed.
-            if at("room selection once more", ROOM_PROMPT, "half room"):
-                p.keys("Up", "Up")
-            if at("empty room chosen", "empty room"):
-                p.keys("Return")
-            if at("empty room: only the store entry and the way back", GAMES_PROMPT, NONE):
-                p.keys("Return")
-            if at("empty room: the list comes back", GAMES_PROMPT, NONE):
-                p.keys("Down")
-            if at("empty room: Back to room selection", BACK):
-                p.keys("Return")
-            if at("and back at room selection", ROOM_PROMPT, "half room"):
-                p.keys("End")
-            if at("Back to main menu is last", "Back to main menu"):
-                p.keys("Return")
+            ("room selection once more", [ROOM_PROMPT, "half room"], ["Up", "Up"]),
+            ("empty room chosen", ["empty room"], ["Return"]),
+            ("empty room: only the store entry and the way back", [GAMES_PROMPT, NONE], ["Return"]),
+            ("empty room: the list comes back", [GAMES_PROMPT, NONE], ["Down"]),
+            ("empty room: Back to room selection", [BACK], ["Return"]),
+            ("and back at room selection", [ROOM_PROMPT, "half room"], ["End"]),
+            ("Back to main menu is last", ["Back to main menu"], ["Return"]),
+        ]
+        if p.focus():
+            for name, texts, keys in STEPS:
+                ok = all(p.hear(t, timeout=30) for t in texts)
+                heard.append((name, ok))
+                if not ok:
+                    break
+                p.keys(*keys)
         rc, out, err, log = p.finish()
         for name, ok in heard:
             cases.check(name, ok, p.report())
