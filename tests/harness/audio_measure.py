@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """audio_measure.py: measures a raw recording of the test sink (s16le, 44100 Hz,
 2 channels, as parec writes it) and prints the figures as a Lua table literal,
-so that tests/lua/audiolib.lua can read them with load("return " .. text).
+so that tests/lua/audiolib.lua can read them with load("return " .. text);
+Python tests import measure_file, which returns them as a dict.
 
 usage: audio_measure.py FILE [--window SECONDS] [--threshold DBFS] [--trim SECONDS]
 
@@ -124,8 +125,9 @@ def lua(value, indent=""):
     return str(value)
 
 
-def main(argv):
-    path, opts = parse(argv)
+def measure_file(path, window=0.01, threshold=-50.0, trim=0.03):
+    """The figures above, as a dict (for Python tests; Lua reads main's text)."""
+    opts = {"window": window, "threshold": threshold, "trim": trim}
     raw = array.array("h")
     with open(path, "rb") as f:
         data = f.read()
@@ -176,7 +178,12 @@ def main(argv):
         result.update(active_start=0.0, active_end=0.0, active_duration=0.0, gaps=0, gap_duration=0.0,
                       sounding_duration=0.0, left=empty, right=empty)
     result["windows"] = [{"t": t, "left": a, "right": b} for t, a, b in windows]
-    print(lua(result))
+    return result
+
+
+def main(argv):
+    path, opts = parse(argv)
+    print(lua(measure_file(path, **opts)))
     return 0
 
 

@@ -4,44 +4,22 @@ the shutdown (not when their files end), script-owned sounds and pools go with
 the script state, and nothing is logged or crashes on the way out."""
 
 import os
-import signal
 import subprocess
 import sys
-import time
 
 from enginerun import Cases, build_dir, kivtest, write_script
-
-HERE = os.path.dirname(os.path.abspath(__file__))
-MEASURE = os.path.join(os.path.dirname(HERE), "harness", "audio_measure.py")
+from audio_measure import measure_file  # noqa: E402 (the harness's folder is on the path now)
+from sink_recorder import SinkRecorder  # noqa: E402
 
 cases = Cases()
 kiv_run = os.path.join(build_dir(), "kiv-run")
 
 
-def measure(path):
-    out = subprocess.run([sys.executable, MEASURE, path], capture_output=True, text=True, check=True).stdout
-    # Only the scalar figures: "active_duration = 1.23, ..." at the top level.
-    figures = {}
-    for key in ("duration", "active_start", "active_end", "active_duration"):
-        start = out.index(key + " = ") + len(key) + 3
-        figures[key] = float(out[start:out.index(",", start)])
-    return figures
-
-
 def recorded_run(session, script):
-    raw = os.path.join(session.dir, "capture.raw")
-    with open(raw, "wb") as f:
-        rec = subprocess.Popen(["parec", "-d", session.env["KIV_SINK"] + ".monitor", "--format=s16le",
-                                "--rate=44100", "--channels=2", "--latency-msec=10"],
-                               stdout=f, stderr=subprocess.DEVNULL, env=session.env)
-        deadline = time.monotonic() + 10
-        while os.path.getsize(raw) == 0 and time.monotonic() < deadline:
-            time.sleep(0.01)
-        rc, out, err = session.run([kiv_run, script])
-        time.sleep(0.5)
-        rec.send_signal(signal.SIGTERM)
-        rec.wait(10)
-    return rc, out, err, measure(raw)
+    rec = SinkRecorder(session)
+    rc, out, err = session.run([kiv_run, script])
+    rec.stop(tail=0.5)
+    return rc, out, err, measure_file(rec.path)
 
 
 # (name, script body run after the tone fixtures exist)

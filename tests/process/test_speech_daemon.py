@@ -3,14 +3,14 @@
 with a private runtime folder and configuration, speaking into the session's
 audio sink: the engine's speech reaches the daemon and is heard."""
 
-import array
-import math
 import os
 import shutil
 import subprocess
 import time
 
 from enginerun import Cases, build_dir, kivtest, write_script
+from audio_measure import measure_file  # noqa: E402 (the harness's folder is on the path now)
+from sink_recorder import SinkRecorder  # noqa: E402
 
 CONFIG = """LogLevel 3
 LogDir "{logs}"
@@ -66,20 +66,10 @@ def start_daemon(session):
     return proc, sock
 
 
-def active_seconds(path, threshold_db=-50.0, window=441):
-    """Seconds of 10 ms windows louder than the threshold (s16le stereo 44100 Hz)."""
-    samples = array.array("h")
-    with open(path, "rb") as f:
-        data = f.read()
-    samples.frombytes(data[: len(data) - len(data) % 4])
-    limit = 32768 * 10 ** (threshold_db / 20.0)
-    loud = 0
-    step = 2 * window
-    for start in range(0, len(samples) - step + 1, step):
-        seg = samples[start:start + step]
-        if math.sqrt(sum(v * v for v in seg) / len(seg)) > limit:
-            loud += 1
-    return loud * window / 44100.0
+def active_seconds(path, threshold_db=-50.0):
+    """Seconds of 10 ms windows whose louder channel is above the threshold."""
+    limit = 10 ** (threshold_db / 20.0)
+    return sum(0.01 for w in measure_file(path)["windows"] if max(w["left"], w["right"]) > limit)
 
 
 stop = kivtest.stop_process
@@ -91,18 +81,13 @@ kiv_run = os.path.join(build_dir(), "kiv-run")
 with kivtest.Session(display=False, speech=False) as s:
     daemon, sock = start_daemon(s)
     try:
-        capture = os.path.join(s.dir, "capture.raw")
-        rec = subprocess.Popen(
-            ["parec", "-d", kivtest.SINK + ".monitor", "--format=s16le", "--rate=44100",
-             "--channels=2", "--latency-msec=10"],
-            env=s.env, stdout=open(capture, "wb"), stderr=subprocess.DEVNULL)
+        rec = SinkRecorder(s)
         script = write_script(s, "daemon.lua", SCRIPT)
         # Nothing else may take the text: no other daemon can be spawned.
         rc, out, err = s.run([kiv_run, script], timeout=60, extra_env={
             "SPEECHD_ADDRESS": "unix_socket:" + sock,
             "SPEECHD_CMD": os.path.join(s.dir, "no-speech-dispatcher")})
-        rec.terminate()
-        rec.wait()
+        rec.stop(tail=0)
         log = s.errors_log() or ""
         alive = daemon.poll() is None
     finally:
@@ -113,7 +98,7 @@ with kivtest.Session(display=False, speech=False) as s:
     cases.eq("the daemon is reached", out_lines[:2], ["true", "true"])
     cases.check("the daemon is still running", alive)
 
-    active = active_seconds(capture)
+    active = active_seconds(rec.path)
     cases.check("speech heard in the sink", active > 1.0, "active for %.2f s" % active)
 
 raise SystemExit(cases.finish())

@@ -19,7 +19,6 @@ makes such a prefix in DIR.
 runs one Lua test with kiv-run.exe under Wine and passes as kivtest.py lua does.
 """
 
-import array
 import os
 import select
 import shutil
@@ -32,6 +31,7 @@ TESTS = os.path.dirname(HERE)
 sys.path.insert(0, os.path.join(TESTS, "process"))
 
 from enginerun import Cases, kivtest  # noqa: E402,F401
+from sink_recorder import SinkRecorder  # noqa: E402,F401
 
 DATA_FOLDER = os.path.join("VKT Solutions", "Creepstead")
 
@@ -104,47 +104,6 @@ class WineSession(kivtest.Session):
             subprocess.run(["wineserver", "-k"], env=self.env, stdout=subprocess.DEVNULL,
                            stderr=subprocess.DEVNULL, timeout=60)
         super().stop()
-
-
-class SinkRecorder:
-    """parec on the session's sink monitor, into a raw s16le stereo file."""
-
-    FRAME = 4  # bytes per stereo s16le frame
-
-    def __init__(self, session):
-        self.path = os.path.join(session.dir, "sink-%d.raw" % id(self))
-        self.proc = subprocess.Popen(
-            ["parec", "-d", kivtest.SINK + ".monitor", "--format=s16le", "--rate=44100", "--channels=2",
-             "--latency-msec=10"], env=session.env, stdout=open(self.path, "wb"),
-            stderr=subprocess.DEVNULL)
-        session.procs.append(self.proc)
-        # Only once parec writes is it recording: a sound played before that
-        # would be missed, so the program under test starts after it.
-        deadline = time.monotonic() + 20
-        while self.size() == 0 and self.proc.poll() is None and time.monotonic() < deadline:
-            time.sleep(0.01)
-
-    def size(self):
-        return os.path.getsize(self.path)
-
-    def loud_seconds(self, start, threshold=1000):
-        """Seconds of signal above threshold (of 32767) recorded after byte start."""
-        with open(self.path, "rb") as f:
-            f.seek(start - start % self.FRAME)
-            data = array.array("h", f.read())
-        loud = sum(1 for i in range(0, len(data) - 1, 2) if max(abs(data[i]), abs(data[i + 1])) > threshold)
-        return loud / 44100.0
-
-    def wait_for_sound(self, start, seconds=0.1, timeout=60, proc=None):
-        """Waits until `seconds` of signal came after byte start; True if so."""
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            if self.loud_seconds(start) >= seconds:
-                return True
-            if proc is not None and proc.poll() is not None:
-                return False
-            time.sleep(0.05)
-        return False
 
 
 def tone(path, seconds, freq=440):
