@@ -25,13 +25,8 @@ GAMES = [
     ("moth_parade", 24, "Moth parade.", ["Return"]),
     # Seed 35: no hazard within hearing of the start, 55 seconds on the clock.
     ("lantern_sprint", 35, "Lantern sprint.", ["Return"]),
-    # The ghoul keeps to its lair, off the way, for the first 30 s.
-    ("crypt_breakout", 2,
-     "Crypt breakout. Find the way out of the crypt. "
-     "A cold draft blows from the exit: follow it through the doorways. "
-     "Left and Right turn, Down turns around, Up walks, Shift and Up runs. "
-     "A ghoul wanders the crypt. If it hears you run, it hunts you. If it catches you, you lose. "
-     "S score, T time, H health, F facing, Escape leaves. Press Enter to start.", ["Return"]),
+    # The ghoul sleeps in its lair for the first 20 s while the player stays in the first chamber.
+    ("crypt_breakout", 2, "Crypt breakout.", ["Return"]),
 ]
 
 

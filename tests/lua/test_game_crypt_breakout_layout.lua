@@ -1,6 +1,10 @@
 -- test_game_crypt_breakout_layout.lua: the crypts crypt_breakout makes from
--- its seeds: always a way out, the same crypt for the same seed, and the
--- draft heard from every cell leading on toward the exit.
+-- its seeds (always a way out, the same crypt for the same seed, the ghoul's
+-- lair beside the start and off the way, the draft heard from every cell
+-- leading on toward the exit) and its rules, played without keys or sound:
+-- a player who stands still is warned before the ghoul can catch them, a
+-- player who follows the draft meets the ghoul out of its lair, a running
+-- step is heard, and new chambers are told.
 local t = require("testlib")
 
 local game = dofile(kiv.get_resources_path() .. "/extras/crypt_breakout")
@@ -53,6 +57,17 @@ t.case("every seed's crypt has a way out, and every chamber can be reached", fun
     local lair = game.chamber_of(l, l.ghoul[1], l.ghoul[2])
     t.ok(start_room and exit_room and start_room ~= exit_room, "the exit is in another chamber: " .. where)
     t.ok(lair ~= start_room and lair ~= exit_room, "the ghoul starts away from the start and the exit: " .. where)
+    t.eq(lair, l.lair, "the ghoul starts in its lair: " .. where)
+    local beside = false
+    for _, d in ipairs(l.doors) do
+      local a = game.chamber_of(l, d[1] - 1, d[2]) or game.chamber_of(l, d[1], d[2] - 1)
+      local b = game.chamber_of(l, d[1] + 1, d[2]) or game.chamber_of(l, d[1], d[2] + 1)
+      if (a == start_room and b == lair) or (a == lair and b == start_room) then beside = true end
+    end
+    t.ok(beside, "the lair is beside the start, through a doorway: " .. where)
+    for _, c in ipairs(way) do
+      t.ok(game.chamber_of(l, c[1], c[2]) ~= lair, "the way out does not pass the lair: " .. where)
+    end
     -- A doorway is an open wall cell between two chambers.
     for _, d in ipairs(l.doors) do
       t.eq(game.chamber_of(l, d[1], d[2]), nil, "a doorway is in a wall: " .. where)
@@ -101,6 +116,129 @@ t.case("the draft is heard from the next doorway on the way out, or from the exi
         end
       end
     end
+  end
+end)
+
+-- ---- the rules ------------------------------------------------------------------
+
+local R = game.rules
+local TICK = 0.02
+local DIRS = { { 0, 1 }, { 1, 0 }, { 0, -1 }, { -1, 0 } }
+
+-- A play of the crypt of seed, with what happened and when.
+local function play(seed)
+  local p = game.new_play(crypt(seed))
+  p.t, p.log = 0, {}
+  return p
+end
+
+local function note(p, events)
+  for _, e in ipairs(events) do p.log[#p.log + 1] = { t = p.t, kind = e.kind } end
+end
+
+-- The ghoul's part until time `until_t` or the end.
+local function wait(p, until_t)
+  while p.t < until_t and not p.outcome do
+    p.t = p.t + TICK
+    note(p, game.advance(p, p.t))
+  end
+end
+
+-- Faces the next cell of the way to the draft and steps, at the pace.
+local function follow_draft(p, running)
+  wait(p, p.ready)
+  if p.outcome then return end
+  local dx, dy = game.draft_cell(p.l, p.x, p.y)
+  local next_cell = game.route(p.l, p.x, p.y, dx, dy)[1]
+  for f, d in ipairs(DIRS) do
+    if p.x + d[1] == next_cell[1] and p.y + d[2] == next_cell[2] then
+      note(p, game.turn(p, (f - p.facing) % 4))
+    end
+  end
+  note(p, game.step(p, running, p.t))
+end
+
+local function first(p, kind)
+  for _, e in ipairs(p.log) do
+    if e.kind == kind then return e.t end
+  end
+end
+
+local function count(p, kind, from, to)
+  local n = 0
+  for _, e in ipairs(p.log) do
+    if e.kind == kind and e.t >= from and e.t <= to then n = n + 1 end
+  end
+  return n
+end
+
+t.case("standing still: the ghoul wakes, its steps come, it growls, and it catches only after the growl", function()
+  for seed = 1, 200 do
+    local p = play(seed)
+    wait(p, 120)
+    local woke, growl, caught = first(p, "wake"), first(p, "growl"), first(p, "caught")
+    local where = "seed " .. seed
+    t.ok(woke and woke <= R.lair_seconds + TICK, "woken by lair_seconds: " .. where)
+    t.eq(p.outcome, "caught", "a still player is found: " .. where)
+    t.ok(growl and caught and caught - growl >= R.growl_seconds - 1e-9,
+      string.format("the growl %.2f s before the catch: %s", (caught or 0) - (growl or 0), where))
+    t.ok(count(p, "ghoul_step", woke or 0, growl or 0) >= 1, "its steps heard on the way: " .. where)
+    t.ok(count(p, "ghoul_step", growl or 0, caught or 0) >= 1, "and while it hunts: " .. where)
+  end
+end)
+
+t.case("following the draft at a walk: the ghoul is out of its lair before the exit, and the player escapes", function()
+  for seed = 1, 1000 do
+    local p = play(seed)
+    while not p.outcome and p.t < 120 do follow_draft(p, false) end
+    local where = "seed " .. seed
+    t.eq(p.outcome, "won", "escaped: " .. where)
+    local woke, won = first(p, "wake"), first(p, "won")
+    t.ok(woke and won and woke <= won and woke < R.lair_seconds, "awake before the exit: " .. where)
+    t.eq(first(p, "growl"), nil, "never near enough to be hunted: " .. where)
+  end
+end)
+
+t.case("a running step within hearing starts a hunt, which running along the draft shakes off", function()
+  local shaken = 0
+  for seed = 1, 200 do
+    local p = play(seed)
+    local where = "seed " .. seed
+    note(p, game.step(p, false, 0))
+    t.eq(first(p, "growl"), nil, "a walking step is not heard: " .. where)
+    while not p.outcome and not first(p, "growl") do follow_draft(p, true) end
+    t.ok(first(p, "growl") or p.outcome == "won", "running near the lair is heard: " .. where)
+    while not p.outcome and p.t < 120 do follow_draft(p, true) end
+    t.eq(p.outcome, "won", "escaped at a run: " .. where)
+    if first(p, "lost") then shaken = shaken + 1 end
+  end
+  t.ok(shaken > 20, "the hunt often lost on the way: " .. shaken .. " of 200")
+end)
+
+t.case("each new chamber is told once, scored and numbered in the order found", function()
+  for seed = 1, 200 do
+    local p = play(seed)
+    local order = { [game.chamber_of(p.l, p.x, p.y)] = 1 }
+    local n = 1
+    while not p.outcome and p.t < 120 do
+      local before = #p.log
+      follow_draft(p, false)
+      local room = game.chamber_of(p.l, p.x, p.y)
+      local told = 0
+      for i = before + 1, #p.log do
+        if p.log[i].kind == "chamber" then told = told + 1 end
+      end
+      if room and not order[room] then
+        n = n + 1
+        order[room] = n
+        t.eq(told, 1, "a new chamber chimes: seed " .. seed)
+      else
+        t.eq(told, 0, "an old one or a doorway does not: seed " .. seed)
+      end
+      if room then t.eq(p.found[room], order[room], "numbered in the order found: seed " .. seed) end
+    end
+    t.eq(p.chambers, n, "chambers found: seed " .. seed)
+    t.eq(p.score, R.chamber_score * (n - 1), "scored: seed " .. seed)
   end
 end)
 

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """crypt_breakout played with real keys, heard through the speech transcript
 and the recording of the sink: a seeded crypt walked to its exit (with the
-draft heard on the side it blows from, in 3D), a run that the ghoul hears and
-hunts down, and a game left with Escape and Enter on the stereo pool, with no
-HRTF data set to be found (quiet while the question is open), and the draft
+draft heard on the side it blows from, in 3D, a new chamber told by C, and the
+ghoul out of its lair before the exit), a run that the ghoul hears and hunts
+down, and a game left with Escape and Enter on the stereo pool, with no HRTF
+data set to be found (quiet while the question is open), and the draft
 rendered through the one data set there is, made for the test with even ears.
 The crypt is worked out by the game's own code (crypt_breakout_layout.lua)."""
 
@@ -19,13 +20,16 @@ from minigame import MiniGame
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ID = "crypt_breakout"
-SEED = 2
-INSTRUCTIONS = ("Crypt breakout. Find the way out of the crypt. "
+SEED = 41
+INSTRUCTIONS = ("Find the way out of the crypt. "
                 "A cold draft blows from the exit: follow it through the doorways. "
                 "Left and Right turn, Down turns around, Up walks, Shift and Up runs. "
-                "A ghoul wanders the crypt. If it hears you run, it hunts you. If it catches you, you lose. "
-                "S score, T time, H health, F facing, Escape leaves. Press Enter to start.")
+                "A ghoul sleeps in a chamber beside yours. When you leave your chamber, it wakes with a howl and "
+                "follows you: keep ahead of its steps. If it comes near, or hears you run, it growls and hunts you: "
+                "then run. If it catches you, you lose. A new chamber chimes. "
+                "S score, T time, H health, F facing, C chamber, Escape leaves.")
 QUESTION = "Leave the game? Enter to leave, Escape to go on"
+WOKE = "The ghoul has left its lair."
 DIRS = [(0, 1), (1, 0), (0, -1), (-1, 0)]  # the game's facings: north, east, south, west
 TURN_KEYS = {1: ["Right"], 2: ["Down"], 3: ["Left"]}
 QUICK_TAP_MS = "8"
@@ -64,8 +68,8 @@ def db(a, b):
 
 
 def start(g):
-    """Skips the instructions; the time play began, or None."""
-    if g.focus() and g.hear(INSTRUCTIONS):
+    """Hears the instructions out and starts; the time play began, or None."""
+    if g.focus() and g.hear("Crypt breakout.") and g.hear(INSTRUCTIONS) and g.hear("Press Enter to start."):
         g.keys("Return")
         if g.hear("Facing north."):
             return g.now()
@@ -80,8 +84,8 @@ def whole_message(g, result, held=None):
         g.xdo("keyup", held)
     if not heard:
         return None
-    m = g.press_until_like("space", re.escape(result) +
-                           r" Score: (\d+)\. Time: ([\w ]+)\. (New best score!|Best score: (\d+)\.)")
+    m = g.press_until_like("space", re.escape(result) + r" Score: (\d+)\. Time: ([\w ]+)\. "
+                           r"Chambers found: (\d) of 6\. (New best score!|Best score: (\d+)\.)")
     g.press_until_exit("Return")
     return m
 
@@ -107,12 +111,17 @@ with kivtest.Session() as s:
     layout = crypt(s, SEED)
     cases.check("the seeded crypt: the draft east of the start, the ghoul off the way",
                 layout.get("draft") == (4, 2) and layout.get("ghoul") not in layout.get("to_exit", []), layout)
+    way = layout.get("to_exit", [])
+    # The way out as far as the first cell of the second chamber: past the
+    # first doorway (a wall cell: the chambers are 3 cells and a wall).
+    door = next((i for i, c in enumerate(way) if c[0] % 4 == 0 or c[1] % 4 == 0), len(way) - 1)
+    into_second = way[:door + 2]
 
     # A win: the draft heard on the right facing north, on the left facing
-    # south, then the way out walked.
+    # south; the way out walked, with C telling the second chamber on the way.
     g = MiniGame(s, ID, SEED)
     windows = []
-    message = None
+    message = chamber = None
     t = start(g)
     if t is not None:
         time.sleep(1.3)
@@ -122,14 +131,24 @@ with kivtest.Session() as s:
             t = g.now()
             time.sleep(1.3)
             windows.append((t + 0.3, t + 1.3, "left"))
-            keys, _ = walk_keys(2, layout["start"], layout["to_exit"])
+            keys, facing = walk_keys(2, layout["start"], into_second)
             g.xdo("key", "--delay", STEP_GAP_MS, *keys)
-            message = whole_message(g, "You escaped the crypt!")
+            time.sleep(0.45 * len(into_second))  # the walking pace
+            g.xdo("key", "--delay", QUICK_TAP_MS, "c")
+            chamber = g.hear_like(r"Chamber (\d)\. Chambers found: (\d) of 6\.", 20)
+            keys, _ = walk_keys(facing, into_second[-1], way[len(into_second):])
+            g.xdo("key", "--delay", STEP_GAP_MS, *keys)
+            message = whole_message(g, "You won!")
     result, out, err, log = g.finish()
     cases.check("win: played through", message is not None, g.report())
     cases.eq("win: run_game returned false", result, "false")
+    cases.check("win: C tells the second chamber", chamber is not None and chamber.groups() == ("2", "2"),
+                chamber and chamber.group(0))
+    said = g.texts()
+    cases.check("win: the ghoul left its lair before the exit",
+                WOKE in said and "You won!" in said and said.index(WOKE) < said.index("You won!"), said[-12:])
     cases.check("win: HRTF on (data sets asked for)", "Built-In 44100hz" in out, out[-500:])
-    cases.check("win: a new best score", message is not None and message.group(3) == "New best score!", message)
+    cases.check("win: a new best score", message is not None and message.group(4) == "New best score!", message)
     win_score = message.group(1) if message else None
     cases.eq("win: the best score is kept", best_file(s), win_score)
     cases.check("win: clean logs", "ERR" not in log and "Sanitizer" not in err, log + err[-2000:])
@@ -142,12 +161,12 @@ with kivtest.Session() as s:
         g.xdo("key", "--delay", "300", "shift+Up", "shift+Up", "shift+Up")
         if g.hear("The ghoul heard you!"):
             t_heard = g.now()
-            message = whole_message(g, "The ghoul caught you.")
+            message = whole_message(g, "You lost: the ghoul caught you.")
     result, out, err, log = g.finish()
     cases.check("loss: played through", message is not None, g.report())
     cases.eq("loss: run_game returned true", result, "true")
     cases.check("loss: the best score of the win announced",
-                message is not None and message.group(4) == win_score, message)
+                message is not None and message.group(5) == win_score, message)
     cases.eq("loss: the best score file unchanged", best_file(s), win_score)
     if message is not None:
         loud = [m for m in g.loud_moments() if m > t_heard]
@@ -167,7 +186,8 @@ with kivtest.Session() as s:
         time.sleep(1.3)
         windows = [(t + 0.3, t + 1.3, "right")]
         for key, pattern in [("s", r"Score: 0\."), ("t", r"Time: (\d+ seconds|1 second)\."),
-                             ("h", r"One life\. The ghoul is wandering\."), ("f", r"Facing north\."),
+                             ("h", r"One life\. The ghoul is asleep in its lair\."), ("f", r"Facing north\."),
+                             ("c", r"Chamber 1\. Chambers found: 1 of 6\."),
                              ("F1", re.escape(INSTRUCTIONS)), ("F2", re.escape(INSTRUCTIONS))]:
             g.xdo("key", "--delay", QUICK_TAP_MS, key)  # down and up between two of the game's polls
             spoken[key] = g.hear_like(pattern, 20) is not None
@@ -176,7 +196,7 @@ with kivtest.Session() as s:
             t_question = g.now()
             time.sleep(1.2)
             g.keys("Escape")
-            if g.hear("Back in the crypt."):
+            if g.hear("Back to the game."):
                 t_back = g.now()
                 time.sleep(1.2)
                 g.keys("Escape")
@@ -184,14 +204,15 @@ with kivtest.Session() as s:
                     # Held until the message speaks: the Enter that leaves
                     # must not also close it.
                     g.xdo("keydown", "Return")
-                    message = whole_message(g, "You left the crypt.", held="Return")
+                    message = whole_message(g, "You left the game.", held="Return")
     result, out, err, log = g.finish()
     cases.check("leave: played through", message is not None, g.report())
     cases.eq("leave: run_game returned false", result, "false")
     cases.check("leave: no data set, so the stereo pool", "0 hrtf tables!" in out, out[-500:])
-    for key, pattern in [("s", "the score"), ("t", "the time"), ("h", "the health"), ("f", "the facing")]:
+    for key, pattern in [("s", "the score"), ("t", "the time"), ("h", "the health"), ("f", "the facing"),
+                         ("c", "the chamber")]:
         cases.check("leave: %s speaks %s" % (key.upper(), pattern), spoken.get(key), g.report())
-    cases.check("leave: the best score announced", message is not None and message.group(4) == win_score, message)
+    cases.check("leave: the best score announced", message is not None and message.group(5) == win_score, message)
     cases.check("leave: clean logs", "ERR" not in log and "Sanitizer" not in err, log + err[-2000:])
     if message is not None:
         sides(g, windows, "stereo pool")
@@ -220,7 +241,7 @@ with kivtest.Session() as s:
             t_question = g.now()
             time.sleep(1.2)
             g.keys("Return")
-            whole_message(g, "You left the crypt.")
+            whole_message(g, "You left the game.")
     result, out, err, log = g.finish()
     cases.eq("even set: run_game returned false", result, "false")
     if result == "false":
