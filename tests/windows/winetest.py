@@ -3,8 +3,9 @@ inside a harness session (its Xvfb display), for the Windows tests.
 
 The programs are built from the engine's own sources and the stand-ins here,
 once per content of those files, into ~/.cache/kiv-win-tests/. Wine uses one
-32-bit prefix there, created on first use (about 10 s) and held by one test
-at a time: its windows are shared by every program it runs, and a screen
+32-bit prefix there, created on first use (about 10 s), or the run's one
+prefix $KIV_WINEPREFIX when tools/windows/test.sh made it; either is held by
+one test at a time: its windows are shared by every program it runs, and a screen
 reader's window left by one test would be found by another.
 """
 
@@ -21,6 +22,7 @@ ROOT = os.path.dirname(TESTS)
 sys.path.insert(0, os.path.join(TESTS, "process"))
 
 from enginerun import Cases, kivtest  # noqa: E402,F401
+from winrun import WINE_ENV  # noqa: E402
 
 CACHE = os.path.join(os.path.expanduser("~"), ".cache", "kiv-win-tests")
 CXX = "i686-w64-mingw32-g++-posix"
@@ -30,7 +32,7 @@ SPEECH = os.path.join(ROOT, "game-kit", "screen-reader")
 SPEECH_SOURCES = [os.path.join(SPEECH, f) for f in (
     "screen_reader.cpp", "speech_text.cpp", "com_windows.cpp", "client_library_windows.cpp",
     "jaws_windows.cpp", "nvda_windows.cpp", "sa_windows.cpp", "dolphin_windows.cpp",
-    "wineyes_windows.cpp", "sapi_windows.cpp", "sd_windows.cpp", "early_voice_windows.cpp",
+    "wineyes_windows.cpp", "sapi_windows.cpp", "not_running_backends_windows.cpp",
     "speech_worker.cpp", "speech_worker_windows.cpp")]
 STATIC = ["-static", "-static-libgcc", "-static-libstdc++"]
 
@@ -71,7 +73,8 @@ def require_tools():
 
 
 def _headers(sources):
-    folders = {os.path.dirname(s) for s in sources} | {os.path.join(ROOT, "game-kit"), HERE}
+    folders = {os.path.dirname(s) for s in sources} | {os.path.join(ROOT, "game-kit"),
+                                                       os.path.join(ROOT, "game-kit", "platform"), HERE}
     return sorted(os.path.join(d, f) for d in folders for f in os.listdir(d) if f.endswith(".h"))
 
 
@@ -104,13 +107,14 @@ class Wine:
     def __init__(self, session):
         self.session = session
         self._registered = None
-        self.prefix = os.path.join(CACHE, "prefix-win32")
+        # The run's one prefix when tools/windows/test.sh made it
+        # ($KIV_WINEPREFIX), else the tests' own, kept between runs.
+        self.prefix = os.environ.get("KIV_WINEPREFIX") or os.path.join(CACHE, "prefix-win32")
         os.makedirs(CACHE, exist_ok=True)
-        self._lock = open(os.path.join(CACHE, "prefix-win32.lock"), "w")
+        self._lock = open(os.path.abspath(self.prefix).rstrip("/") + ".lock", "w")
         fcntl.flock(self._lock, fcntl.LOCK_EX)
         self.env = dict(session.env)
-        self.env.update(WINEPREFIX=self.prefix, WINEARCH="win32", WINEDEBUG="-all",
-                        WINEDLLOVERRIDES="mscoree,mshtml=")
+        self.env.update(WINEPREFIX=self.prefix, **WINE_ENV)
         # A server left from an earlier run may hold windows of an old display.
         self.stop_server()
 
