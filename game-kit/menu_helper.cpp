@@ -72,18 +72,18 @@ std::vector<std::unique_ptr<dynamic_menu>>& engine_menus() {
 } // namespace
 
 dynamic_menu* create_menu(std::vector<std::string> items, std::vector<std::string> sounditems,
-                          std::vector<item_callback> vec, std::vector<void*> vec2) {
+                          std::vector<item_callback> callbacks, std::vector<void*> callback_data) {
     std::size_t count = std::max(items.size(), sounditems.size());
     auto menu = std::make_unique<dynamic_menu>(static_cast<unsigned int>(count));
     for (std::size_t x = 0; x < items.size(); ++x) {
         if (!items[x].empty())
-            menu->add_item_text(items[x], static_cast<unsigned int>(x + 1), entry_or_default(vec, x),
-                                entry_or_default(vec2, x));
+            menu->add_item_text(items[x], static_cast<unsigned int>(x + 1), entry_or_default(callbacks, x),
+                                entry_or_default(callback_data, x));
     }
     for (std::size_t y = 0; y < sounditems.size(); ++y) {
         if (!sounditems[y].empty())
-            menu->add_item_sound(sounditems[y], static_cast<unsigned int>(y + 1), entry_or_default(vec, y),
-                                 entry_or_default(vec2, y));
+            menu->add_item_sound(sounditems[y], static_cast<unsigned int>(y + 1), entry_or_default(callbacks, y),
+                                 entry_or_default(callback_data, y));
     }
     return menu.release();
 }

@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
-// A new menu the caller owns.
+// A new menu the caller owns: item n gets the nth text and the nth sound (an
+// empty one is left out), with the nth callback and its data where the lists
+// give one.
 dynamic_menu* create_menu(std::vector<std::string> items, std::vector<std::string> sounditems,
-                          std::vector<item_callback> vec, std::vector<void*> vec2);
+                          std::vector<item_callback> callbacks, std::vector<void*> callback_data);
 
 // dir_or_file: 0 every entry, 1 regular files, 2 folders. Bare names, in
 // Windows' order on every platform: by name, case aside, then by bytes.
