@@ -4,6 +4,7 @@
 #include "bindings/key_codes.h"
 #include "bindings/script_interface.h"
 #include "game-kit/command_line.h"
+#include "game-kit/debug_messages.h"
 #include "game-kit/log.h"
 #include "game-kit/shutdown.h"
 #include "game-kit/stop_request.h"
@@ -11,6 +12,7 @@
 #include "lua_engine.h"
 #include "start_game.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +21,9 @@ int run_engine(int argc, char** argv, const char* script_file) {
     forget_unusable_data_home();
     auto engine = std::make_unique<LuaEngine>();
     std::vector<std::string> args = program_arguments(argc, argv);
+    // An author running a file always sees what failed; a player only when asked.
+    set_debug_messages(script_file ||
+                       std::find(args.begin() + (args.empty() ? 0 : 1), args.end(), "--debug") != args.end());
     int key_codes[key_code_names.size()];
     for (std::size_t k = 0; k < key_code_names.size(); ++k)
         key_codes[k] = key_code_names[k].code;

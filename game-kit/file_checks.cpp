@@ -12,3 +12,12 @@ bool is_regular_file(const std::string& path) {
     std::error_code ec;
     return std::filesystem::is_regular_file(std::filesystem::u8path(path), ec);
 }
+
+std::string regular_file_problem(const std::string& path) {
+    if (is_regular_file(path))
+        return "";
+    if (path.empty() || has_nul(path))
+        return "missing"; // no file can have that name
+    std::error_code ec;
+    return std::filesystem::exists(std::filesystem::u8path(path), ec) ? "not a regular file" : "missing";
+}

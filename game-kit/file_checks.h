@@ -11,3 +11,7 @@ bool has_nul(const std::string& text);
 // True when path names an existing regular file (symbolic links followed) and
 // holds no NUL byte. Loaders open nothing else.
 bool is_regular_file(const std::string& path);
+
+// Why a loader opens nothing at path, for a log line: "missing", "not a
+// regular file", or empty when is_regular_file holds.
+std::string regular_file_problem(const std::string& path);

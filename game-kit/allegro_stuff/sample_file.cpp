@@ -1,10 +1,13 @@
 // sample_file.cpp: the checks before a sample is loaded. The file is opened
 // once: its length is measured through the same handle Allegro's reader then
-// reads, by the reader Allegro itself picks for it.
+// reads, by the reader Allegro itself picks for it. Only what Allegro has no
+// reader for, or what its reader refuses, goes on to FFmpeg: a file refused
+// for its length would be refused there too, after decoding up to the cap.
 #include "sample_file.h"
 
 #include "../file_checks.h"
 #include "../log.h"
+#include "sample_ffmpeg.h"
 #include "sample_length.h"
 
 #include <allegro5/allegro_memfile.h>
@@ -89,11 +92,12 @@ std::string longest_text(const sample_length& s) {
 }
 
 // One line for a file Allegro's reader would have taken; none for one it
-// refuses anyway, as before.
-bool refused(const std::string& file, const sample_length& s) {
+// refuses anyway, which FFmpeg may read.
+bool refused_for_length(const std::string& file, const sample_length& s) {
     const std::string name = "Sound file " + log_quoted(file);
     switch (s.result) {
     case sample_length::verdict::fits:
+    case sample_length::verdict::unreadable:
         return false;
     case sample_length::verdict::too_long:
         log(name + " is longer than " + longest_text(s) + ".\n");
@@ -104,27 +108,40 @@ bool refused(const std::string& file, const sample_length& s) {
     case sample_length::verdict::misread:
         log(name + " is a VOC file of a kind Allegro reads wrongly.\n");
         return true;
-    case sample_length::verdict::unreadable:
-        return true;
     }
     return true;
 }
-} // namespace
 
-ALLEGRO_SAMPLE* load_sample_file(const std::string& file) {
-    if (!is_regular_file(file))
-        return nullptr;
-    file_ptr f(al_fopen(file.c_str(), "rb"));
-    if (!f)
-        return nullptr;
-    const std::string reader = reader_for(f.get(), file);
-    allegro_file_source source(f.get());
-    const sample_length length = measure_sample(reader, source);
-    if (refused(file, length))
+ALLEGRO_SAMPLE* load_with_allegro(ALLEGRO_FILE* f, const std::string& reader, allegro_file_source& source,
+                                  const sample_length& length) {
+    if (length.result != sample_length::verdict::fits)
         return nullptr;
     if (length.wav_claims_more)
         return load_held_wav(source, length);
-    if (!al_fseek(f.get(), 0, ALLEGRO_SEEK_SET))
+    if (!al_fseek(f, 0, ALLEGRO_SEEK_SET))
         return nullptr;
-    return al_load_sample_f(f.get(), reader.c_str());
+    return al_load_sample_f(f, reader.c_str());
+}
+} // namespace
+
+ALLEGRO_SAMPLE* load_sample_file(const std::string& file, std::string& why) {
+    why = regular_file_problem(file);
+    if (!why.empty())
+        return nullptr;
+    file_ptr f(al_fopen(file.c_str(), "rb"));
+    if (!f) {
+        why = "cannot be opened";
+        return nullptr;
+    }
+    const std::string reader = reader_for(f.get(), file);
+    allegro_file_source source(f.get());
+    const sample_length length = measure_sample(reader, source);
+    if (refused_for_length(file, length)) {
+        why.clear();
+        return nullptr;
+    }
+    if (ALLEGRO_SAMPLE* sample = load_with_allegro(f.get(), reader, source, length))
+        return sample;
+    f.reset();
+    return load_sample_with_ffmpeg(file, why);
 }

@@ -4,6 +4,8 @@
 #include "sound.h"
 
 #include "../allegro_system.h"
+#include "../debug_messages.h"
+#include "../log.h"
 #include "../output_latency.h"
 #include "../platform_constants.h"
 #include "pan_law.h"
@@ -249,12 +251,12 @@ bool sound::load(std::string file, std::string mixer) {
     if (mixer.empty())
         mixer = default_mixer;
     if (!al_is_audio_installed()) {
-        log("Could not load file " + file + "!\n");
+        log_load_failure(file, "no audio output");
         return false;
     }
     ALLEGRO_MIXER* m = get_or_create_mixer(mixer);
     if (!m) {
-        log("Could not create mixer " + mixer + "!\n");
+        log("Could not create mixer " + log_quoted(mixer) + "!\n");
         return false;
     }
     if (!voice && !voice_resting()) {
@@ -263,15 +265,17 @@ bool sound::load(std::string file, std::string mixer) {
             return false;
         }
         if (!attach_to_voice(m)) {
-            log("Could not attach mixer " + mixer + " to default voice!\n");
+            log("Could not attach mixer " + log_quoted(mixer) + " to default voice!\n");
             return false;
         }
     }
     auto cached = samples.find(file);
     if (cached == samples.end()) {
-        ALLEGRO_SAMPLE* sample = load_sample_file(file);
+        std::string why;
+        ALLEGRO_SAMPLE* sample = load_sample_file(file, why);
         if (!sample) {
-            log("Could not load file " + file + "!\n");
+            if (!why.empty()) // else the loader has logged its own line
+                log_load_failure(file, why);
             return false;
         }
         cached = samples.emplace(file, sample_ptr(sample)).first;
@@ -288,7 +292,7 @@ bool sound::load(std::string file, std::string mixer) {
     top_pitch = highest_pitch();
     on_music = music_voice && mixer == music_mixer;
     if (!al_attach_sample_instance_to_mixer(si.get(), m)) {
-        log("Could not attach the sample instance to the " + mixer + " mixer!\n");
+        log("Could not attach the sample instance to the " + log_quoted(mixer) + " mixer!\n");
         return false;
     }
     ALLEGRO_CHANNEL_CONF channels = al_get_sample_instance_channels(si.get());
@@ -543,7 +547,16 @@ double sound::pan(double doubleval) { return percent_to_pan(doubleval); }
 
 double sound::dB2lin(double dB) { return dB_to_gain(dB); }
 
-void sound::log(std::string) {}
+// Quiet for the player, who could do nothing about it; an author, or a player
+// who asked (debug_messages.h), reads what failed.
+void sound::log(std::string s) {
+    if (debug_messages())
+        ::log(s);
+}
+
+void sound::log_load_failure(const std::string& file, const std::string& why) {
+    log("Could not load sound file " + log_quoted(file) + ": " + why + ".\n");
+}
 
 // Allegro cannot stop a voice that pulls from a mixer, and a voice kept idle
 // still holds the sound server to its short queue, which makes the music's

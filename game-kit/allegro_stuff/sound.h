@@ -67,7 +67,7 @@ class sound {
 
     double pan(double doubleval); // the pan law: engine pan -> Allegro pan
     double dB2lin(double dB);     // 10^(dB/20)
-    void log(std::string s);      // failure messages go here and are discarded
+    void log(std::string s);      // failure messages go here: to the log while debugging, else nowhere
 
     // Every wait of the engine calls this on the main thread, and again before
     // the seconds it returns have passed: it decodes the loads left for it,
@@ -137,6 +137,9 @@ class sound {
     void finish_load_now();          // the load left for a wait, done now
     void forget_waits();             // off both lists, nothing sent to the instance
     bool send_level_db(double gain); // to the instance only; gainval stays
+
+    // "Could not load sound file NAME: WHY." through log.
+    void log_load_failure(const std::string& file, const std::string& why);
 
     bool looping;
     double panval;

@@ -48,8 +48,9 @@ double sound::wait_step() {
 bool sound::load_later(std::string file, std::string mixer) {
     if (!al_is_audio_installed() || samples.count(file) != 0)
         return load(file, mixer); // nothing to wait for, or nothing to wait with
-    if (!is_regular_file(file)) {
-        log("Could not load file " + file + "!\n");
+    const std::string problem = regular_file_problem(file);
+    if (!problem.empty()) {
+        log_load_failure(file, problem);
         return false;
     }
     forget_waits();

@@ -1,4 +1,5 @@
-// avformat.cpp: whole-file audio decoding with FFmpeg, for the 3D sounds.
+// avformat.cpp: whole-file audio decoding with FFmpeg, for the 3D sounds and
+// for the 2D sounds Allegro cannot read.
 #include "avformat.h"
 #include "avformat_bounded.h"
 
@@ -21,7 +22,45 @@ extern "C" {
 namespace {
 // FFmpeg, loaded by the first decode.
 const ffmpeg_api* ff = nullptr;
-constexpr int output_rate = 44100;
+
+using failure = decoded_audio::failure;
+
+// A decode's messages: on standard error, or nowhere for a quiet one, whose
+// caller tells the failure in its own words.
+class reporter {
+  public:
+    explicit reporter(bool quiet) : quiet(quiet) {}
+    void operator()(const std::string& message) const {
+        if (!quiet)
+            std::fputs(message.c_str(), stderr);
+    }
+
+  private:
+    bool quiet;
+};
+
+// FFmpeg's own log silenced for a quiet decode, and restored after it.
+class ffmpeg_log_level {
+  public:
+    explicit ffmpeg_log_level(bool quiet) : kept(ff->av_log_get_level()), changed(quiet) {
+        if (changed)
+            ff->av_log_set_level(AV_LOG_QUIET);
+    }
+    ffmpeg_log_level(const ffmpeg_log_level&) = delete;
+    ffmpeg_log_level& operator=(const ffmpeg_log_level&) = delete;
+    ~ffmpeg_log_level() {
+        if (changed)
+            ff->av_log_set_level(kept);
+    }
+
+  private:
+    int kept;
+    bool changed;
+};
+
+std::string too_long_text(const std::string& path, std::size_t max_bytes) {
+    return "Audio of file '" + path + "' is too long: over " + std::to_string(max_bytes) + " bytes decoded\n";
+}
 
 struct io_closer {
     void operator()(AVIOContext* p) const { ff->avio_closep(&p); }
@@ -142,15 +181,17 @@ enum class step { go_on, stop, fail };
 // draining, when the frames bring others (a rate or layout change mid-file).
 class decode_run {
   public:
-    decode_run(const std::string& path, std::size_t max_bytes, std::size_t estimated_frames)
-        : path(path), max_bytes(max_bytes), estimated_frames(estimated_frames) {}
+    // rate 0: the first source rate met.
+    decode_run(const std::string& path, std::size_t max_bytes, std::size_t estimated_frames, int rate,
+               const reporter& say)
+        : path(path), max_bytes(max_bytes), estimated_frames(estimated_frames), output_rate(rate), say(say) {}
 
     // The resampler for the decoder's announced parameters, when it has them.
     bool prepare(const AVCodecContext& codec) {
         if (codec.ch_layout.nb_channels <= 0 || codec.sample_rate <= 0 || codec.sample_fmt == AV_SAMPLE_FMT_NONE)
             return true; // the first frame tells
         if (!start_resampler(codec.ch_layout, codec.sample_rate, codec.sample_fmt)) {
-            std::fprintf(stderr, "Resampler has not been properly initialized\n");
+            say("Resampler has not been properly initialized\n");
             return false;
         }
         return true;
@@ -167,7 +208,8 @@ class decode_run {
             if (!start_resampler(frame.ch_layout, frame.sample_rate, frame.format)) {
                 if (converted_any)
                     return step::stop; // like a conversion error: what came before stays
-                std::fprintf(stderr, "Resampler has not been properly initialized\n");
+                say("Resampler has not been properly initialized\n");
+                failed = failure::unreadable;
                 return step::fail;
             }
         }
@@ -188,8 +230,11 @@ class decode_run {
     }
 
     int channels() const { return output_channels ? output_channels : 1; }
+    int rate() const { return output_rate; }
     std::size_t frames() const { return block.frames; }
     double* release() { return block.release(std::size_t(channels())); }
+
+    failure failed = failure::none; // why the last step::fail
 
   private:
     // Up to two channels are kept as they are; more are mixed down to stereo.
@@ -219,6 +264,8 @@ class decode_run {
             return false;
         if (!output_channels && !choose_output(labelled.layout))
             return false;
+        if (!output_rate)
+            output_rate = rate;
         SwrContext* raw = nullptr;
         if (ff->swr_alloc_set_opts2(&raw, &output_layout.layout, AV_SAMPLE_FMT_DBL, output_rate, &labelled.layout,
                                     AVSampleFormat(format), rate, 0, nullptr) < 0)
@@ -243,12 +290,14 @@ class decode_run {
         if (most == 0)
             return step::go_on; // nothing held, nothing given
         if (block.frames + std::size_t(most) > max_frames) {
-            std::fprintf(stderr, "Audio of file '%s' is too long: over %zu bytes decoded\n", path.c_str(), max_bytes);
+            say(too_long_text(path, max_bytes));
+            failed = failure::too_long;
             return step::fail;
         }
         const std::size_t ch = std::size_t(output_channels);
         if (!block.make_room(block.frames + std::size_t(most), ch, max_frames)) {
-            std::fprintf(stderr, "Out of memory decoding file '%s'\n", path.c_str());
+            say("Out of memory decoding file '" + path + "'\n");
+            failed = failure::out_of_memory;
             return step::fail;
         }
         std::uint8_t* out = reinterpret_cast<std::uint8_t*>(block.end(ch));
@@ -262,6 +311,8 @@ class decode_run {
     const std::string& path;
     const std::size_t max_bytes;
     const std::size_t estimated_frames;
+    int output_rate;
+    const reporter& say;
     std::size_t max_frames = 0;
     int output_channels = 0;
     owned_layout output_layout;
@@ -273,25 +324,25 @@ class decode_run {
     sample_block block;
 };
 
-// The output's length from the stream's duration, with a margin (for many
-// formats the duration is an estimate); 0 when unknown.
-std::size_t estimate_frames(const AVFormatContext& format, const AVStream& stream) {
+// The output's length at `output_rate` from the stream's duration, with a
+// margin (for many formats the duration is an estimate); 0 when unknown.
+std::size_t estimate_frames(const AVFormatContext& format, const AVStream& stream, int output_rate) {
     double seconds = 0;
     if (stream.duration != AV_NOPTS_VALUE && stream.duration > 0)
         seconds = double(stream.duration) * av_q2d(stream.time_base);
     else if (format.duration != AV_NOPTS_VALUE && format.duration > 0)
         seconds = double(format.duration) / AV_TIME_BASE;
-    if (!(seconds > 0) || seconds > 1e7)
+    if (!(seconds > 0) || seconds > 1e7 || output_rate <= 0)
         return 0;
     return std::size_t(seconds * output_rate * 1.01) + 4096;
 }
 
 // The output's length as the file declares it (a header's sample count or
-// the last packet's time), 0 when it declares none: a duration worked out
-// from the bit rate is a guess.
-std::size_t declared_frames(const AVFormatContext& format, const AVStream& stream) {
+// the last packet's time) at `output_rate`, 0 when it declares none: a
+// duration worked out from the bit rate is a guess.
+std::size_t declared_frames(const AVFormatContext& format, const AVStream& stream, int output_rate) {
     if (format.duration_estimation_method == AVFMT_DURATION_FROM_BITRATE || stream.duration == AV_NOPTS_VALUE ||
-        stream.duration <= 0)
+        stream.duration <= 0 || output_rate <= 0)
         return 0;
     double frames = double(stream.duration) * av_q2d(stream.time_base) * output_rate;
     return frames < double(SIZE_MAX / 2) ? std::size_t(frames) : SIZE_MAX / 2;
@@ -313,17 +364,19 @@ step receive_frames(AVCodecContext* codec, AVFrame* frame, decode_run& run) {
 }
 } // namespace
 
-int decode_audio_file_bounded(const char* path_text, double** data, int* size, int* channels, std::size_t max_bytes) {
-    *data = nullptr;
-    *size = 0;
+decoded_audio decode_audio(const char* path_text, const decode_request& request) {
+    decoded_audio out;
+    out.failed = failure::unreadable;
     const std::string path = path_text ? path_text : "";
-    max_bytes = std::min(max_bytes, max_decoded_bytes);
+    const std::size_t max_bytes = std::min(request.max_bytes, max_decoded_bytes);
+    const reporter say(request.quiet);
     ff = load_ffmpeg();
     if (!ff) {
-        std::fprintf(stderr, "Could not load the audio decoder for file '%s'\n", path.c_str());
-        return -1;
+        say("Could not load the audio decoder for file '" + path + "'\n");
+        return out;
     }
     ff->av_max_alloc(max_ffmpeg_allocation);
+    ffmpeg_log_level log_level(request.quiet);
 
     // Opened here, by the file protocol alone, so that the name is never taken
     // for an address or a device. The bound covers the open with its probing,
@@ -356,12 +409,12 @@ int decode_audio_file_bounded(const char* path_text, double** data, int* size, i
         }
     }
     if (!format) {
-        std::fprintf(stderr, "Could not open file '%s'\n", path.c_str());
-        return -1;
+        say("Could not open file '" + path + "'\n");
+        return out;
     }
     if (ff->avformat_find_stream_info(format.get(), nullptr) < 0) {
-        std::fprintf(stderr, "Could not retrieve stream info from file '%s'\n", path.c_str());
-        return -1;
+        say("Could not retrieve stream info from file '" + path + "'\n");
+        return out;
     }
 
     AVStream* stream = nullptr;
@@ -373,8 +426,8 @@ int decode_audio_file_bounded(const char* path_text, double** data, int* size, i
             s->discard = AVDISCARD_ALL; // the demuxer may then skip them
     }
     if (!stream) {
-        std::fprintf(stderr, "Could not retrieve audio stream from file '%s'\n", path.c_str());
-        return -1;
+        say("Could not retrieve audio stream from file '" + path + "'\n");
+        return out;
     }
 
     const AVCodec* decoder = ff->avcodec_find_decoder(stream->codecpar->codec_id);
@@ -385,29 +438,33 @@ int decode_audio_file_bounded(const char* path_text, double** data, int* size, i
         opened = ff->avcodec_open2(codec.get(), decoder, nullptr) >= 0;
     }
     if (!opened) {
-        std::fprintf(stderr, "Failed to open decoder for stream #%u in file '%s'\n", unsigned(stream->index),
-                     path.c_str());
-        return -1;
+        say("Failed to open decoder for stream #" + std::to_string(unsigned(stream->index)) + " in file '" + path +
+            "'\n");
+        return out;
     }
 
     // A length declared beyond the cap is refused before anything is spent on
     // it: a few kilobytes of silent FLAC at a low rate declare hours.
-    const std::size_t declared = declared_frames(*format, *stream);
+    // At the file's own rate the length is counted at the rate announced.
+    const int rate = request.rate > 0 ? request.rate : stream->codecpar->sample_rate;
+    const std::size_t declared = declared_frames(*format, *stream, rate);
     const int declared_channels = std::min(std::max(stream->codecpar->ch_layout.nb_channels, 1), 2);
     if (declared > max_bytes / (sizeof(double) * std::size_t(declared_channels))) {
-        std::fprintf(stderr, "Audio of file '%s' is too long: over %zu bytes decoded\n", path.c_str(), max_bytes);
-        return -1;
+        say(too_long_text(path, max_bytes));
+        out.failed = failure::too_long;
+        return out;
     }
 
-    decode_run run(path, max_bytes, estimate_frames(*format, *stream));
+    decode_run run(path, max_bytes, estimate_frames(*format, *stream, rate), std::max(request.rate, 0), say);
     if (!run.prepare(*codec))
-        return -1;
+        return out;
 
     frame_ptr frame(ff->av_frame_alloc());
     packet_ptr packet(ff->av_packet_alloc());
     if (!frame || !packet) {
-        std::fprintf(stderr, "Error allocating the frame\n");
-        return -1;
+        say("Error allocating the frame\n");
+        out.failed = failure::out_of_memory;
+        return out;
     }
 
     // A read error ends the file like its end; a decode error ends it too,
@@ -436,12 +493,28 @@ int decode_audio_file_bounded(const char* path_text, double** data, int* size, i
         s = receive_frames(codec.get(), frame.get(), run); // the frames the decoder holds back
     if (s != step::fail)
         s = run.drain();
-    if (s == step::fail)
-        return -1;
+    if (s == step::fail) {
+        out.failed = run.failed == failure::none ? failure::unreadable : run.failed;
+        return out;
+    }
 
-    *size = int(run.frames());
-    *channels = run.channels();
-    *data = run.release();
+    out.failed = failure::none;
+    out.frames = int(run.frames());
+    out.channels = run.channels();
+    out.rate = run.rate() ? run.rate() : std::max(rate, 0);
+    out.samples.reset(run.release());
+    return out;
+}
+
+int decode_audio_file_bounded(const char* path, double** data, int* size, int* channels, std::size_t max_bytes) {
+    decode_request request;
+    request.max_bytes = max_bytes;
+    decoded_audio decoded = decode_audio(path, request);
+    *size = decoded.frames;
+    *data = decoded.samples.release();
+    if (decoded.failed != failure::none)
+        return -1;
+    *channels = decoded.channels;
     return 0;
 }
 

@@ -7,6 +7,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/log.h>
 #include <libavutil/mem.h>
 #include <libswresample/swresample.h>
 }
@@ -39,6 +40,8 @@ extern "C" {
     X(avutil, av_channel_layout_copy)                                                                                  \
     X(avutil, av_channel_layout_compare)                                                                               \
     X(avutil, av_channel_layout_uninit)                                                                                \
+    X(avutil, av_log_get_level)                                                                                        \
+    X(avutil, av_log_set_level)                                                                                        \
     X(swresample, swr_alloc_set_opts2)                                                                                 \
     X(swresample, swr_init)                                                                                            \
     X(swresample, swr_is_initialized)                                                                                  \

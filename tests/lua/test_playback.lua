@@ -34,12 +34,14 @@ t.case("background sounds overlap", function()
   t.near(math.sqrt(sum / n), CENTRE * math.sqrt(2), CENTRE * 0.1, "both heard together")
 end)
 
-t.case("play_sound of a missing or corrupt file is false and logs nothing", function()
+-- kiv-run logs every failed load of a sound; play_sound adds nothing to it.
+t.case("play_sound of a missing or corrupt file is false and logs only the failed load", function()
   t.write_file("corrupt.wav", "RIFF....WAVEfmt nonsense")
   local before = log_text()
   t.eq(kiv.play_sound("missing.wav"), false, "missing")
   t.eq(kiv.play_sound("corrupt.wav"), false, "corrupt")
-  t.eq(log_text(), before, "log unchanged")
+  t.eq(log_text(), before .. "Could not load sound file missing.wav: missing.\n"
+    .. "Could not load sound file corrupt.wav: no decoder reads it.\n", "log")
 end)
 
 t.case("many background sounds: finished ones are purged while new ones play", function()
@@ -77,7 +79,8 @@ t.case("play_sound_wait failures: their log lines, nothing played", function()
     kiv.play_sound_wait("missing.wav")
     kiv.play_sound_wait_loaded(kiv.sound())
   end)
-  t.eq(log_text(), before .. "Could not load sound missing.wav.\nCould not play sound file.\n", "log")
+  t.eq(log_text(), before .. "Could not load sound file missing.wav: missing.\n" -- the failed load, in kiv-run
+    .. "Could not load sound missing.wav.\nCould not play sound file.\n", "log")
   t.eq(m.active_duration, 0, "silence")
 end)
 

@@ -135,14 +135,22 @@ t.case("preload fills the cache and leaves the last file loaded", function()
   t.ok(s.active, "empty list changes nothing")
 end)
 
-t.case("failures write nothing to the log", function()
+-- kiv-run shows an author every failed load (the game only with --debug:
+-- tests/process/test_debug_messages.py).
+t.case("in kiv-run each failed load writes one line naming the file and why", function()
+  local f = io.open("errors.log", "rb")
+  local before = f and f:read("*a") or ""
+  if f then f:close() end
   local s = kiv.sound()
   s:load("missing.wav", "")
   s:load("corrupt.wav", "other")
-  local f = io.open("errors.log", "rb")
+  s:load("folder.wav", "")
+  f = io.open("errors.log", "rb")
   local text = f and f:read("*a") or ""
   if f then f:close() end
-  t.eq(text:find("Could not", 1, true), nil, "log: " .. text)
+  t.eq(text:sub(#before + 1), "Could not load sound file missing.wav: missing.\n"
+    .. "Could not load sound file corrupt.wav: no decoder reads it.\n"
+    .. "Could not load sound file folder.wav: not a regular file.\n", "log")
 end)
 
 t.done()

@@ -148,6 +148,8 @@ def run_measured(s, argv, timeout=60, extra_env=None):
 
 with kivtest.Session() as s:
     probe = write_script(s, "probe.lua", PROBE)
+    # The library's menu sounds beside the probe: kiv-run logs each missing one.
+    os.symlink(os.path.join(build_dir(), "sounds"), os.path.join(s.work, "sounds"))
     silent_tls = RawServer(silent)
     HOSTILE = [
         ("a header line every 4 s", header_drip),

@@ -47,8 +47,16 @@ def read_cache(s):
         return None
 
 
+def give_sounds(s):
+    """The library's menu sounds beside the probe: kiv-run logs each missing one."""
+    sounds = os.path.join(s.work, "sounds")
+    if not os.path.lexists(sounds):
+        os.symlink(os.path.join(build_dir(), "sounds"), sounds)
+
+
 def start(s, url, extra=(), run=lambda argv: argv):
     """One start of the front end; returns (house in use or None, errors.log, stdout)."""
+    give_sounds(s)
     script = write_script(s, "probe.lua", PROBE)
     rc, out, err = s.run(run([kiv_run, script, "--house-url=" + url] + list(extra)), timeout=60)
     lines = out.splitlines()
@@ -183,6 +191,7 @@ with kivtest.Session() as s:
         with HouseServer(cert) as server:
             server.body = json.dumps(SERVED).encode()
             write_cache(s, json.dumps(SAVED))
+            give_sounds(s)
             script = write_script(s, "probe.lua", PROBE)
             # Untrusted: checked against the system's authorities, which do not
             # know a certificate made here.

@@ -24,7 +24,9 @@ with kivtest.Session(display=False, speech=False) as s:
     cases.eq("results", out.split(), ["0", "-100", "-100"])
     cases.eq("log lines, in order", s.errors_log(), "".join([
         "Could not open directory " + resources + "no-such-folder!\n",
+        "Could not load sound file missing.wav: missing.\n",  # kiv-run logs every failed load
         "Could not load power bar sound.\n",
+        "Could not load sound file missing.wav: missing.\n",
         "Could not load direction bar sound.\n",
     ]))
 
