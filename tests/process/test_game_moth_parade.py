@@ -10,18 +10,23 @@ flight before the moth gets there, then swing when the moth is on it.
 
 Seed 24: the first moth of wave 1 comes in at the left edge, level with the
 light, where the player starts; it stays on the left edge for its first
-three steps.
+three steps, the second of them a row nearer.
 
 Cases, each from a fresh start of the game:
 - leaving: the keys that tell (S, T, H, W, C) before the parade starts, the
   hum of the light, Space starting the parade, taps and a held arrow
-  walking, a bump against the right edge heard on the right, a miss, Escape's
-  question with every sound paused, Escape going on with the sound back,
-  then Escape and Enter leaving with "false";
-- the win: five waves caught, the left moth louder on the left, "false",
-  the result, score and time spoken, the best score written;
-- the loss: the best score announced before play, the moths left to reach
-  the light, "true" and the zaps heard.
+  walking, a bump against the right edge heard on the right, a miss that
+  costs 5 points and tangles the net (a step tapped at once is dropped),
+  Escape's question with every sound paused, Escape going on with the sound
+  back, then Escape and Enter leaving with "false";
+- the win: five waves caught, the left moth louder on the left and its
+  whine a row lower when it flies a row nearer, "false", the result, score
+  and time spoken, the best score written;
+- the loss: the best score said before play, the moths left to reach the
+  light, "true" and the zaps heard.
+
+Whether the game can be won by listening alone, and not without listening,
+is test_game_moth_parade_fairness.py's.
 """
 
 import math
@@ -40,12 +45,14 @@ SEED = 24
 START = "Press Enter to start."
 READY = "The light hums right above you. Walk, or press Space, when you are ready."
 QUESTION = "Leave the game? Enter to leave, Escape to go on"
-WON = "You won! All 5 waves are over and the light still shines."
-LOST = "You lost. The moths reached the light 3 times."
-LEFT_GAME = "You left the parade."
+WON = "You won!"
+LOST = "You lost: the moths reached the light 3 times."
+LEFT_GAME = "You left the game."
 # hear() returns this long after the text came (it lets a menu settle).
 HEARD_LAG = 0.25
 CATCH_NOTE = 1318.5  # E6, the first note of moth-caught
+WHINE = 1500.0  # a moth's whine in the player's own row; 8 % lower a row nearer
+TANGLE = 1.5  # seconds a miss holds the net
 RATE = 44100  # the recording's
 TAP = 0.09  # seconds a tap of g.keys takes, its delay included
 
@@ -152,9 +159,17 @@ def place_text(at, light):
     return said + " The light is " + " and ".join(parts) + "."
 
 
+def enter(g):
+    """Enter once the instructions are said whole: the best score before
+    them is not cut off."""
+    time.sleep(0.5)
+    g.keys("Return")
+    return True
+
+
 def start(g):
     """From the instructions to the quiet porch before the first wave."""
-    return g.focus() and g.hear(START) and (g.keys("Return") or True) and g.hear(READY)
+    return g.focus() and g.hear(START) and enter(g) and g.hear(READY)
 
 
 def end_message(g, first_line):
@@ -162,7 +177,7 @@ def end_message(g, first_line):
     the whole text, or None. Enter closes it."""
     if not g.hear(first_line, timeout=90):
         return None
-    m = g.press_until_like("space", re.escape(first_line) + r" Score .*")
+    m = g.press_until_like("space", re.escape(first_line) + r" Score: .*")
     g.press_until_exit("Return")
     return m.group(0) if m else None
 
@@ -176,10 +191,11 @@ def leaving(s):
     searched = {}  # (from, to, width): a sound looked for in that stretch
     if start(g):
         ready_at = g.now()
-        for key, text in (("s", "Score 0."), ("t", "0 seconds."), ("h", "3 lives."),
-                          ("w", "The parade has not begun."), ("c", "Column 5, row 4. The light is above you.")):
+        # The clock runs from the Enter that ended the instructions.
+        for key, text in (("s", r"Score: 0\."), ("t", r"Time: \d seconds?\."), ("h", r"3 lives\."),
+                          ("w", r"The parade has not begun\."), ("c", r"Column 5, row 4\. The light is above you\.")):
             g.keys(key)
-            cases.check("leaving: %s says %r" % (key.upper(), text), g.hear(text, timeout=10), g.report())
+            cases.check("leaving: %s says %r" % (key.upper(), text), g.hear_like(text, timeout=10), g.report())
         moments["hum"] = (ready_at + 0.3, g.now())
         g.keys("space")
         cases.check("leaving: Space starts the parade", g.hear("Wave 1. 2 moths.", timeout=10), g.report())
@@ -197,9 +213,12 @@ def leaving(s):
         searched["bump"] = (bump_at, max(bump_at + 0.3, g.now()), 0.3)
         miss_at = g.now()
         g.keys("space")
-        g.keys("s")
-        cases.check("leaving: a miss costs nothing below 0", g.hear("Score 0.", timeout=10), g.report())
+        g.keys("s", "Left", "c")
+        cases.check("leaving: a miss costs 5 points, below 0 too", g.hear("Score: -5.", timeout=10), g.report())
+        cases.check("leaving: a step tapped while the net is tangled is dropped",
+                    g.hear(place_text((9, 4), (5, 4)), timeout=10), g.report())
         searched["miss"] = (miss_at, max(miss_at + 0.4, g.now()), 0.4)
+        time.sleep(max(0, miss_at + TANGLE + 0.3 - g.now()))
         # Held, an arrow walks on: three steps to the far edge, at a step
         # every 0.15 s, in well under the 0.7 s it is held.
         g.hold("Up", 0.7)
@@ -212,7 +231,7 @@ def leaving(s):
         time.sleep(0.7)
         moments["question"] = (asked + 0.1, g.now())
         g.hold("Escape")
-        cases.check("leaving: Escape at the question goes on", g.hear("Go on.", timeout=10), g.report())
+        cases.check("leaving: Escape at the question goes on", g.hear("Back to the game.", timeout=10), g.report())
         back = g.now()
         g.keys("c")
         g.hear(place_text((9, 7), (5, 4)), timeout=10)
@@ -225,7 +244,7 @@ def leaving(s):
     result, out, err, log = g.finish()
     cases.eq("leaving: returns false", result, "false")
     cases.check("leaving: the end says the score and the time",
-                whole is not None and "Score 0." in whole and re.search(r"Time \d+ seconds?\.", whole), repr(whole))
+                whole is not None and "Score: -5." in whole and re.search(r"Time: \d+ seconds?\.", whole), repr(whole))
     level = dict((k, g.levels(*v)) for k, v in moments.items())
     # The bump where the right channel is loudest; the miss where either is.
     for k, pick in (("bump", lambda lv: lv[1]), ("miss", max)):
@@ -268,9 +287,9 @@ def win(s, waves, porch):
                 if gone is not None and gone < spawn:
                     spawn = min(spawn, gone + porch["refill"])
                 if n == 1 and i == 0:
-                    # Listen to it on the left edge before going.
-                    first_moth = (spawn, path)
-                    time.sleep(max(0, spawn + 1.6 - g.now()))
+                    # Listen to it on the left edge, level and then a row nearer, before going.
+                    first_moth = (spawn, step, path)
+                    time.sleep(max(0, spawn + 1.9 * step - g.now()))
                 # The first cell of the flight reached in time: on it while the
                 # moth is there, half a step either side to spare.
                 chosen = None
@@ -291,17 +310,25 @@ def win(s, waves, porch):
     result, out, err, log = g.finish(timeout=120)
     cases.check("win: the five waves are won", whole is not None, g.report())
     cases.eq("win: returns false", result, "false")
-    score = re.search(r"Score (\d+)\.", whole or "")
+    score = re.search(r"Score: (\d+)\.", whole or "")
     cases.check("win: the end says the score, the time and the catches",
-                score and re.search(r"Time \d+ seconds\.|Time 1 minute", whole) and "Moths caught " in whole,
+                score and re.search(r"Time: (\d+ seconds|1 minute|2 minutes)", whole) and "Moths caught: " in whole,
                 repr(whole))
-    cases.check("win: a new best", whole is not None and whole.endswith("A new best score!"), repr(whole))
+    cases.check("win: a new best", whole is not None and whole.endswith("New best score!"), repr(whole))
     if first_moth:
-        spawn, path = first_moth
+        spawn, step, path = first_moth
         cases.check("win: the seed's first moth is on the left edge", path[:3] == [(1, 4), (1, 3), (1, 4)], path)
-        left, right = g.levels(spawn + 0.3, spawn + 1.5)
+        left, right = g.levels(spawn + 0.2, spawn + 0.9 * step)
         cases.check("win: a moth to the player's left is louder on the left", left > 1.5 * right,
                     "left %.1f dBFS, right %.1f dBFS" % (dbfs(left), dbfs(right)))
+        # Its whine: at its plain pitch in the player's row, 8 % lower a row nearer.
+        row = WHINE, WHINE * 0.92
+        level = [tone_level(g, f, spawn + 0.2, spawn + 0.9 * step) for f in row]
+        nearer = [tone_level(g, f, spawn + 1.2 * step, spawn + 1.9 * step) for f in row]
+        cases.check("win: the whine is lower when the moth flies a row nearer",
+                    level[0] > level[1] + 10 and nearer[1] > nearer[0] + 10,
+                    "in the row: %.0f dB at %.0f Hz, %.0f dB at %.0f Hz; a row nearer: %.0f dB, %.0f dB"
+                    % (level[0], row[0], level[1], row[1], nearer[0], nearer[1]))
     if swings:
         # The catch rings out where the moth was: its plucked E6, which the
         # flutter's noise before it barely holds.
@@ -324,9 +351,9 @@ def loss(s, best):
     g = MiniGame(s, GAME, SEED)
     zaps = []
     if g.focus():
-        cases.check("loss: the best score is announced",
-                    g.hear("Best score so far: %s." % best) and g.hear(START), g.report())
-        g.keys("Return")
+        cases.check("loss: the best score is said before play",
+                    g.hear("Best score: %s." % best) and g.hear(START), g.report())
+        enter(g)
         g.hear(READY)
         g.keys("space")
         for text in ("Zap! 2 lives left.", "Zap! 1 life left."):
@@ -337,8 +364,8 @@ def loss(s, best):
     whole = end_message(g, LOST)
     result, out, err, log = g.finish()
     cases.eq("loss: returns true", result, "true")
-    cases.check("loss: the end says the score and the time", whole is not None and "Time " in whole, repr(whole))
-    cases.check("loss: the best stays and is said", whole is not None and whole.endswith("Best score %s." % best),
+    cases.check("loss: the end says the score and the time", whole is not None and "Time: " in whole, repr(whole))
+    cases.check("loss: the best stays and is said", whole is not None and whole.endswith("Best score: %s." % best),
                 repr(whole))
     loud = g.loud_moments(threshold_db=-20)
     for i, at in enumerate(zaps):
@@ -350,7 +377,7 @@ def loss(s, best):
 began = time.monotonic()
 waves, porch = plan(SEED)
 with kivtest.Session() as s:
-    leaving(s)  # scores nothing, so it keeps no best score
+    leaving(s)  # scores below 0, so it keeps no best score
     print("       (leaving done at %.0f s)" % (time.monotonic() - began))
     best = win(s, waves, porch)
     print("       (win done at %.0f s)" % (time.monotonic() - began))

@@ -155,7 +155,7 @@ try:
         p.keys("Return")  # skips the walk-in
         started = p.hear_starting("Moth parade.", timeout=20) is not None
         left = started and p.hold_until("Escape", "Leave the game? Enter to leave, Escape to go on", timeout=20)
-        left = left and p.hold_until("Return", "You left the parade.", timeout=20)
+        left = left and p.hold_until("Return", "You left the game.", timeout=20)
         cases.check("linear play: the game is left", left, p.report())
         summary = p.hold_until("Return", "Linear play is over.", first_wait=1.0, every=3.0, timeout=20)
         cases.check("linear play ends with its summary", summary, p.report())
