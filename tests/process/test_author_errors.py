@@ -110,6 +110,13 @@ try:
     with kivtest.Session() as s, HouseServer() as server:
         server.body = json.dumps(HOUSE).encode()
 
+        def leave(p):
+            """From the main menu: End, then Enter on "exit"; what finish gives."""
+            p.keys("End")
+            if p.hear("exit"):
+                p.keys("Return")
+            return p.finish()
+
         def traceback_logged(what, log):
             lines = log.splitlines()
             at = [i for i, l in enumerate(lines) if l.startswith("The mini-game boom stopped because of an error: ")]
@@ -143,11 +150,8 @@ try:
         p.keys("Escape")
         p.hear("hall")
         p.keys("Escape")
-        if p.hear(MAIN_PROMPT):
-            p.keys("End")
-        if p.hear("exit"):
-            p.keys("Return")
-        rc, out, err, log = p.finish()
+        p.hear(MAIN_PROMPT)
+        rc, out, err, log = leave(p)
         cases.eq("single play: the game ends normally", rc, 0)
         traceback_logged("single play", log)
 
@@ -165,11 +169,8 @@ try:
                                      r"Games played: 2\. Total score: 7\.")
         cases.check("linear play: the summary counts both games", summary is not None, p.report())
         p.hold_until("Return", MAIN_PROMPT, first_wait=0.5, every=3.0)
-        if p.hear("Single game play"):
-            p.keys("End")
-        if p.hear("exit"):
-            p.keys("Return")
-        rc, out, err, log = p.finish()
+        p.hear("Single game play")
+        rc, out, err, log = leave(p)
         cases.eq("linear play: the game ends normally", rc, 0)
         traceback_logged("linear play", log)
 finally:
