@@ -3,10 +3,10 @@
 
 #include "bindings/key_codes.h"
 #include "bindings/script_interface.h"
+#include "bindings/window_adapters.h"
 #include "game-kit/command_line.h"
 #include "game-kit/debug_messages.h"
 #include "game-kit/log.h"
-#include "game-kit/shutdown.h"
 #include "game-kit/stop_request.h"
 #include "game-kit/user_data_folder.h"
 #include "lua_engine.h"

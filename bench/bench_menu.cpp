@@ -3,9 +3,8 @@
 //    as a speech server in this process receives it. Goal: <= 1 ms median.
 // 2. Processor time while the menu waits for keys, 10 s. Goal: <= 0.5 % of one core.
 // Needs an X display and xdotool (run it under tests/harness/kivtest.py run).
+#include "bindings/window_adapters.h"
 #include "game-kit/allegro_stuff/dynamic_menu.h"
-#include "game-kit/game_window.h"
-#include "game-kit/shutdown.h"
 
 #include "ssip_recorder.h"
 

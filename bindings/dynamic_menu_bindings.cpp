@@ -2,6 +2,20 @@
 #include "script_interface.h"
 
 #include "../game-kit/allegro_stuff/dynamic_menu.h"
+#include "../game-kit/game_window.h"
+
+namespace {
+void menu_add_item_sound_luabridge(dynamic_menu* m, std::string filename, int pos) {
+    m->add_item_sound(filename, static_cast<unsigned int>(pos), nullptr, nullptr);
+}
+void menu_add_item_text_luabridge(dynamic_menu* m, std::string text, int pos) {
+    m->add_item_text(text, static_cast<unsigned int>(pos), nullptr, nullptr);
+}
+void menu_set_display_luabridge(dynamic_menu* m) {
+    if (disp)
+        m->set_display(disp);
+}
+} // namespace
 
 void register_dynamic_menu(bind::namespace_builder& kiv) {
     kiv.begin_class<dynamic_menu>("dynamic_menu")

@@ -1,5 +1,6 @@
 // host_function_bindings.cpp: the host functions and variables of kiv, registered before the classes.
 #include "script_interface.h"
+#include "window_adapters.h"
 
 #include "../game-kit/file_writes.h"
 #include "../game-kit/misc.h"
@@ -7,6 +8,14 @@
 #include "../game-kit/rest.h"
 
 namespace {
+std::string get_data_path_luabridge(std::string org_name, std::string app_name) {
+    return user_data_path(org_name, app_name);
+}
+std::string get_resources_path_luabridge() { return resources_path(); }
+bool copy_luabridge(std::string s) { return copy_to_clipboard(s); }
+// kiv.rest: more than 3600 seconds, or NaN, is an error.
+void rest_luabridge(double seconds) { rest_for(seconds); }
+
 // kiv.replace_file: true once path holds text, else nil and why not.
 bind::value_or_why<bool> replace_file_luabridge(std::string path, std::string text) {
     bind::value_or_why<bool> r;

@@ -3,6 +3,11 @@
 
 #include "../game-kit/allegro_stuff/keyboard.h"
 
+namespace {
+// keyboard:get_chars(): Enter or keypad Enter finish, Escape quits.
+std::string keyboard_get_chars_luabridge(keyboard* k) { return k->get_chars(defaultf, 2, defaultq, 1); }
+} // namespace
+
 void register_keyboard(bind::namespace_builder& kiv) {
     kiv.begin_class<keyboard>("keyboard")
         .constructor<>()

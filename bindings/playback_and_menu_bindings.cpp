@@ -4,8 +4,42 @@
 #include "../game-kit/menu_helper.h"
 #include "../game-kit/misc.h"
 #include "../game-kit/player_settings.h"
+#include "../game-kit/screen-reader/screen_reader.h"
 #include "../game-kit/soundplayer.h"
 #include "../game-kit/text_display.h"
+
+#include <memory>
+
+namespace {
+// Menus handed to scripts: reachable until the process ends and never
+// destroyed, not even at exit, when Allegro (which their sounds and fonts
+// need for their release) is already gone.
+std::vector<std::unique_ptr<dynamic_menu>>& engine_menus() {
+    static auto* menus = new std::vector<std::unique_ptr<dynamic_menu>>();
+    return *menus;
+}
+
+// kiv.create_menu: the menu belongs to the engine and lives until the process ends.
+dynamic_menu* menu_helper_create_menu(std::vector<std::string> items, std::vector<std::string> sounditems) {
+    std::unique_ptr<dynamic_menu> menu(create_menu(std::move(items), std::move(sounditems), {}, {}));
+    engine_menus().push_back(std::move(menu));
+    return engine_menus().back().get();
+}
+
+void fade_luabridge(sound* s) { fade(s, 0, -50, 2.5f); }
+void soundplayer_play_sound_wait_loaded(sound* s) { play_sound_wait(s); }
+void soundplayer_play_sound_wait(std::string s) { play_sound_wait(s); }
+void credits_luabridge() { credits(); }
+void log_luabridge(std::string s) { log(s); }
+bool play_sound_luabridge(std::string s) { return play_sound(s); }
+bool show_line_luabridge(std::string text) { return show_line(text); }
+
+// kiv.change_volume: speaks through a reader of its own.
+bool change_volume_luabridge(std::string which, int steps) {
+    screen_reader sr;
+    return change_volume(which, steps, sr);
+}
+} // namespace
 
 void register_playback_and_menu_functions(bind::namespace_builder& kiv) {
     kiv.function<&menu_helper_create_menu>("create_menu")

@@ -3,6 +3,18 @@
 
 #include "../game-kit/sound3d/sound3d.h"
 
+namespace {
+// The class-wide operations as methods of any object.
+bool set_listener_ori_luabridge(sound3d*, int x, int y, int z, int w, int a, int b) {
+    return sound3d::set_listener_ori(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z),
+                                     static_cast<float>(w), static_cast<float>(a), static_cast<float>(b));
+}
+bool set_listener_coords_luabridge(sound3d*, int x, int y, int z) {
+    return sound3d::set_listener_coords(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
+}
+bool set_hrtf_luabridge(sound3d*, bool on, std::string name) { return sound3d::set_hrtf(on, std::move(name)); }
+} // namespace
+
 void register_sound3d(bind::namespace_builder& kiv) {
     kiv.begin_class<sound3d>("sound3d")
         .constructor<>()

@@ -1,4 +1,4 @@
-// clipboard.cpp: kiv.copy_to_clipboard.
+// clipboard.cpp: copy_to_clipboard.
 #include "clipboard.h"
 
 #include "file_checks.h"
@@ -6,8 +6,8 @@
 
 #include <allegro5/allegro.h>
 
-bool copy_luabridge(std::string s) {
-    if (!disp || has_nul(s))
+bool copy_to_clipboard(const std::string& text) {
+    if (!disp || has_nul(text))
         return false; // the clipboard would get the text cut short
-    return al_set_clipboard_text(disp, s.c_str());
+    return al_set_clipboard_text(disp, text.c_str());
 }

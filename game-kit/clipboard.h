@@ -3,4 +3,4 @@
 
 #include <string>
 
-bool copy_luabridge(std::string s); // kiv.copy_to_clipboard; false without a window
+bool copy_to_clipboard(const std::string& text); // false without a window

@@ -1,7 +1,6 @@
-// game_window.cpp: game_window and its script adapter.
+// game_window.cpp: game_window, and the window every part shares.
 #include "game_window.h"
 
-#include "file_checks.h"
 #include "log.h"
 
 #include <allegro5/allegro.h>
@@ -57,22 +56,6 @@ ALLEGRO_DISPLAY* game_window(const std::string& gameTitle, bool show_window, int
     }
     al_set_window_title(d, gameTitle.c_str());
     return d;
-}
-
-bool game_window_luabridge(std::string title, bool show_window) {
-    if (has_nul(title))
-        return false; // the title would be cut short
-    if (show_window && !disp) {
-        disp = game_window(title, true, nullptr);
-        return disp != nullptr;
-    }
-    // Without a window wanted, or with one there already: one window per game,
-    // so a second call keeps the first and renames it.
-    int code = 0;
-    game_window(title, false, &code);
-    if (show_window && code == 0)
-        al_set_window_title(disp, title.c_str());
-    return code == 0;
 }
 
 bool window_takes_keys(const char* what) {

@@ -20,7 +20,7 @@ constexpr char credits_item[] = "view credits";
 constexpr char support_item[] = "Support VKT Games on vkt patron and gain exclusive rewards!";
 
 bool resource_readable(const char* name) {
-    std::FILE* f = std::fopen((get_resources_path_luabridge() + name).c_str(), "r");
+    std::FILE* f = std::fopen((resources_path() + name).c_str(), "r");
     if (!f)
         return false;
     std::fclose(f);

@@ -28,7 +28,7 @@ std::string folder_text(int which) {
 }
 } // namespace
 
-std::string get_data_path_luabridge(std::string org_name, std::string app_name) {
+std::string user_data_path(const std::string& org_name, const std::string& app_name) {
     if (has_nul(org_name) || has_nul(app_name) || !ensure_allegro_system())
         return std::string();
     al_set_org_name(org_name.c_str());
@@ -36,4 +36,4 @@ std::string get_data_path_luabridge(std::string org_name, std::string app_name) 
     return folder_text(ALLEGRO_USER_DATA_PATH);
 }
 
-std::string get_resources_path_luabridge() { return folder_text(ALLEGRO_RESOURCES_PATH); }
+std::string resources_path() { return folder_text(ALLEGRO_RESOURCES_PATH); }

@@ -5,5 +5,7 @@
 
 #include <string>
 
-std::string get_data_path_luabridge(std::string org_name, std::string app_name); // kiv.get_data_path
-std::string get_resources_path_luabridge();                                      // kiv.get_resources_path
+// Sets Allegro's organisation and application names, which stay set for its
+// later path queries.
+std::string user_data_path(const std::string& org_name, const std::string& app_name);
+std::string resources_path();

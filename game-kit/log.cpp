@@ -69,5 +69,3 @@ std::string log_quoted(const std::string& text) {
     }
     return out;
 }
-
-void log_luabridge(std::string s) { log(s); }

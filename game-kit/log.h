@@ -15,5 +15,3 @@ void log(const std::string& message);
 // line: control characters become \xNN, so it can never start a line.
 std::string log_quoted(const std::string& text);
 void log_close();
-
-void log_luabridge(std::string s); // kiv.log

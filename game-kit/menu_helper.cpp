@@ -61,14 +61,6 @@ bool wanted(ALLEGRO_FS_ENTRY* child, int dir_or_file) {
         return false;
     }
 }
-
-// Menus handed to scripts: reachable until the process ends and never
-// destroyed, not even at exit, when Allegro (which their sounds and fonts
-// need for their release) is already gone.
-std::vector<std::unique_ptr<dynamic_menu>>& engine_menus() {
-    static auto* menus = new std::vector<std::unique_ptr<dynamic_menu>>();
-    return *menus;
-}
 } // namespace
 
 dynamic_menu* create_menu(std::vector<std::string> items, std::vector<std::string> sounditems,
@@ -88,12 +80,6 @@ dynamic_menu* create_menu(std::vector<std::string> items, std::vector<std::strin
     return menu.release();
 }
 
-dynamic_menu* menu_helper_create_menu(std::vector<std::string> items, std::vector<std::string> sounditems) {
-    std::unique_ptr<dynamic_menu> menu(create_menu(std::move(items), std::move(sounditems), {}, {}));
-    engine_menus().push_back(std::move(menu));
-    return engine_menus().back().get();
-}
-
 std::vector<std::string> get_dir_children(std::string dir, int dir_or_file) {
     std::vector<std::string> names;
     if (!ensure_allegro_system())
@@ -101,11 +87,11 @@ std::vector<std::string> get_dir_children(std::string dir, int dir_or_file) {
     // A NUL would name another folder, cut short.
     entry_ptr entry(has_nul(dir) ? nullptr : al_create_fs_entry(dir.c_str()));
     if (!entry) {
-        log("Could not load directory " + get_resources_path_luabridge() + dir + "!\n");
+        log("Could not load directory " + resources_path() + dir + "!\n");
         return names;
     }
     if (!al_open_directory(entry.get())) {
-        log("Could not open directory " + get_resources_path_luabridge() + dir + "!\n");
+        log("Could not open directory " + resources_path() + dir + "!\n");
         return names;
     }
     open_folder folder(std::move(entry));

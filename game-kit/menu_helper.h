@@ -20,6 +20,3 @@ std::vector<std::string> get_dir_children(std::string dir, int dir_or_file);
 // Results: "play", "exit", "escape", "invalid", or a chosen extra item's text.
 std::string generic_menu(std::vector<std::string> extra_items, std::string music, bool learn_sounds_yes,
                          std::string select, std::string move);
-
-// kiv.create_menu: the menu belongs to the engine and lives until the process ends.
-dynamic_menu* menu_helper_create_menu(std::vector<std::string> items, std::vector<std::string> sounditems);

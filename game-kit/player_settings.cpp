@@ -182,8 +182,3 @@ bool change_volume(const std::string& which, int steps, screen_reader& sr) {
 }
 
 bool say_positions() { return find("say_positions")->value != 0; }
-
-bool change_volume_luabridge(std::string which, int steps) {
-    screen_reader sr;
-    return change_volume(which, steps, sr);
-}

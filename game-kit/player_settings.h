@@ -33,6 +33,3 @@ bool set_setting(std::string name, double value);
 bool change_volume(const std::string& which, int steps, screen_reader& sr);
 
 bool say_positions();
-
-// kiv.change_volume: speaks through a reader of its own.
-bool change_volume_luabridge(std::string which, int steps);

@@ -1,4 +1,4 @@
-// rest.cpp: kiv.rest.
+// rest.cpp: rest_for.
 #include "rest.h"
 
 #include "allegro_stuff/sound.h"
@@ -15,7 +15,7 @@
 // is a mistake that would hang the game: it is refused.
 constexpr double longest_rest_seconds = 3600;
 
-void rest_luabridge(double seconds) {
+void rest_for(double seconds) {
     if (!(seconds <= longest_rest_seconds))
         throw std::invalid_argument("seconds must be a number of at most 3600");
     if (al_is_system_installed()) {

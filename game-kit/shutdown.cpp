@@ -1,7 +1,6 @@
 // shutdown.cpp: end_game. The log stays open until the process exits.
 #include "shutdown.h"
 
-#include "game_window.h"
 #include "soundplayer.h"
 
 #include <allegro5/allegro.h>
@@ -18,9 +17,4 @@ int end_game(ALLEGRO_DISPLAY* d) {
     if (al_is_system_installed())
         al_uninstall_system();
     return 0;
-}
-
-void end_game_luabridge() {
-    end_game(disp);
-    disp = nullptr;
 }

@@ -5,4 +5,3 @@
 struct ALLEGRO_DISPLAY;
 
 int end_game(ALLEGRO_DISPLAY* disp); // always 0; disp may be null
-void end_game_luabridge();           // end_game with the global window

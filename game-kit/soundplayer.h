@@ -22,9 +22,3 @@ void learn_sounds(std::string dir);
 // The HRTF chooser: demonstrates data sets with file_name circling the
 // listener; returns the chosen set's identifier, "" when none was chosen.
 std::string hrir_test(std::string file_name);
-
-// Script adapters.
-bool play_sound_luabridge(std::string s);          // kiv.play_sound
-void soundplayer_play_sound_wait(std::string s);   // kiv.play_sound_wait
-void soundplayer_play_sound_wait_loaded(sound* s); // kiv.play_sound_wait_loaded
-void fade_luabridge(sound* s);                     // kiv.fade: fade(s, 0, -50, 2.5)

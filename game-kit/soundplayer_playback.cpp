@@ -94,8 +94,3 @@ void fade(sound* s, int start, int end, float time) {
     }
     s->stop();
 }
-
-bool play_sound_luabridge(std::string s) { return play_sound(s); }
-void soundplayer_play_sound_wait(std::string s) { play_sound_wait(s); }
-void soundplayer_play_sound_wait_loaded(sound* s) { play_sound_wait(s); }
-void fade_luabridge(sound* s) { fade(s, 0, -50, 2.5f); }

@@ -48,5 +48,3 @@ bool show_line(const std::string& text) {
     al_flip_display();
     return true;
 }
-
-bool show_line_luabridge(std::string text) { return show_line(text); }

@@ -8,5 +8,3 @@
 // window's width, in the deployment's window font. False without the window or
 // the font.
 bool show_line(const std::string& text);
-
-bool show_line_luabridge(std::string text); // kiv.show_line

@@ -33,7 +33,7 @@ bool read_lines(const std::string& path, std::vector<std::string>& lines) {
 
 void view_file(const std::string& name, const std::string& prompt) {
     std::vector<std::string> lines;
-    if (!read_lines(get_resources_path_luabridge() + name, lines))
+    if (!read_lines(resources_path() + name, lines))
         return;
     std::unique_ptr<dynamic_menu> menu(create_menu(lines, {}, {}, {}));
     menu->run_extended("", prompt, 1, true);
@@ -59,5 +59,3 @@ void credits(ALLEGRO_DISPLAY* disp, std::string gameName) {
     menu->set_display(disp);
     menu->run_extended("", "", 1, true);
 }
-
-void credits_luabridge() { credits(); }

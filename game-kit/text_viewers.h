@@ -8,5 +8,3 @@ struct ALLEGRO_DISPLAY;
 void instructions();                                       // "manual.txt"
 void credits();                                            // "credits.txt"
 void credits(ALLEGRO_DISPLAY* disp, std::string gameName); // the built-in credits screen
-
-void credits_luabridge(); // kiv.credits

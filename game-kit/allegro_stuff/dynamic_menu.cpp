@@ -323,14 +323,3 @@ int dynamic_menu::run_extended(std::string filename, std::string text, unsigned 
             return result;
     }
 }
-
-void menu_add_item_sound_luabridge(dynamic_menu* m, std::string filename, int pos) {
-    m->add_item_sound(filename, static_cast<unsigned int>(pos), nullptr, nullptr);
-}
-void menu_add_item_text_luabridge(dynamic_menu* m, std::string text, int pos) {
-    m->add_item_text(text, static_cast<unsigned int>(pos), nullptr, nullptr);
-}
-void menu_set_display_luabridge(dynamic_menu* m) {
-    if (disp)
-        m->set_display(disp);
-}

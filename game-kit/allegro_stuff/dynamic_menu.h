@@ -93,8 +93,3 @@ class dynamic_menu {
     // lines, the current item highlighted when asked; then the flip.
     void draw(const std::string& intro, bool highlight);
 };
-
-// Script adapters for dynamic_menu.
-void menu_add_item_sound_luabridge(dynamic_menu* m, std::string filename, int pos);
-void menu_add_item_text_luabridge(dynamic_menu* m, std::string text, int pos);
-void menu_set_display_luabridge(dynamic_menu* m); // does nothing without a window

@@ -9,9 +9,6 @@ namespace {
 constexpr int key_count = ALLEGRO_KEY_MAX; // codes 0 .. 226
 constexpr double drain_sleep = 0.005;
 
-const int defaultf[] = {ALLEGRO_KEY_ENTER, ALLEGRO_KEY_PAD_ENTER};
-const int defaultq[] = {ALLEGRO_KEY_ESCAPE};
-
 bool valid_key(int key) { return key >= 0 && key < key_count; }
 } // namespace
 
@@ -128,5 +125,3 @@ void keyboard::clear_key(int key) {
     keys_down[key] = false;
     keys_pressed[key] = false;
 }
-
-std::string keyboard_get_chars_luabridge(keyboard* k) { return k->get_chars(defaultf, 2, defaultq, 1); }

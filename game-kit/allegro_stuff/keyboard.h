@@ -7,6 +7,10 @@
 #include <memory>
 #include <string>
 
+// The finish and quit keys of a script's get_chars.
+inline constexpr int defaultf[] = {ALLEGRO_KEY_ENTER, ALLEGRO_KEY_PAD_ENTER};
+inline constexpr int defaultq[] = {ALLEGRO_KEY_ESCAPE};
+
 class keyboard {
   public:
     bool sticky; // while true, releases are ignored until read or cleared
@@ -37,6 +41,3 @@ class keyboard {
     bool getting_chars;
     std::string chars;
 };
-
-// keyboard:get_chars() for scripts: Enter or keypad Enter finish, Escape quits.
-std::string keyboard_get_chars_luabridge(keyboard* k);

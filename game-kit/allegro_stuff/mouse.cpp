@@ -2,7 +2,6 @@
 #include "mouse.h"
 
 #include "../allegro_system.h"
-#include "../game_window.h"
 
 namespace {
 constexpr double drain_sleep = 0.005;
@@ -180,20 +179,4 @@ void mouse::get_changes(int& mdx, int& mdy, int& mdz, int& mdw) {
     mdy = take(dy);
     mdz = take(dz);
     mdw = take(dw);
-}
-
-// The script sees const objects through these getters; the reads still
-// drain the queue and reset the changes, as the mouse's own getters do.
-int mouse_luabridge::get_x(const mouse* m) { return const_cast<mouse*>(m)->get_x(); }
-int mouse_luabridge::get_y(const mouse* m) { return const_cast<mouse*>(m)->get_y(); }
-int mouse_luabridge::get_z(const mouse* m) { return const_cast<mouse*>(m)->get_z(); }
-int mouse_luabridge::get_w(const mouse* m) { return const_cast<mouse*>(m)->get_w(); }
-int mouse_luabridge::get_dx(const mouse* m) { return const_cast<mouse*>(m)->get_dx(); }
-int mouse_luabridge::get_dy(const mouse* m) { return const_cast<mouse*>(m)->get_dy(); }
-int mouse_luabridge::get_dz(const mouse* m) { return const_cast<mouse*>(m)->get_dz(); }
-int mouse_luabridge::get_dw(const mouse* m) { return const_cast<mouse*>(m)->get_dw(); }
-
-void catch_mouse_luabridge(mouse* m, int mx, int my) {
-    if (disp)
-        m->catch_mouse(disp, mx, my);
 }

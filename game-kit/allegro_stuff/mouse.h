@@ -52,18 +52,3 @@ class mouse {
     int mousex, mousey;
     std::unique_ptr<ALLEGRO_EVENT_QUEUE, queue_deleter> queue;
 };
-
-// Script getters: the properties x .. dw call the mouse's own getters.
-struct mouse_luabridge {
-    static int get_x(const mouse* m);
-    static int get_y(const mouse* m);
-    static int get_z(const mouse* m);
-    static int get_w(const mouse* m);
-    static int get_dx(const mouse* m);
-    static int get_dy(const mouse* m);
-    static int get_dz(const mouse* m);
-    static int get_dw(const mouse* m);
-};
-
-// mouse:catch_mouse(mx, my) for scripts: does nothing without a window.
-void catch_mouse_luabridge(mouse* m, int mx, int my);

@@ -85,6 +85,8 @@ void give_level(const std::string& name, ALLEGRO_MIXER* m) {
 
 // Allegro's PulseAudio voice reads [pulseaudio] buffer_size when it is made.
 // A size the player configured stays, as does a queue set for the process.
+// A float voice spares the mixer converting every sample; Allegro's OpenAL
+// driver refuses one, and INT16 is then taken instead.
 ALLEGRO_VOICE* output_voice(int queue_ms, int frames, ALLEGRO_AUDIO_DEPTH depth) {
     output_latency_hint hint(queue_ms);
     ALLEGRO_CONFIG* config = al_get_system_config();
@@ -92,46 +94,22 @@ ALLEGRO_VOICE* output_voice(int queue_ms, int frames, ALLEGRO_AUDIO_DEPTH depth)
     if (set)
         al_set_config_value(config, "pulseaudio", "buffer_size", std::to_string(frames).c_str());
     ALLEGRO_VOICE* v = al_create_voice(frequency, depth, ALLEGRO_CHANNEL_CONF_2);
+    if (!v && depth != ALLEGRO_AUDIO_DEPTH_INT16)
+        v = al_create_voice(frequency, ALLEGRO_AUDIO_DEPTH_INT16, ALLEGRO_CHANNEL_CONF_2);
     if (set)
         al_remove_config_key(config, "pulseaudio", "buffer_size");
     return v;
 }
-
-// A float voice spares the mixer converting every sample; Allegro's OpenAL
-// driver refuses one, and INT16 is then taken instead.
-ALLEGRO_VOICE* float_or_int16_voice(int queue_ms, int frames) {
-    ALLEGRO_VOICE* v = output_voice(queue_ms, frames, ALLEGRO_AUDIO_DEPTH_FLOAT32);
-    return v ? v : output_voice(queue_ms, frames, ALLEGRO_AUDIO_DEPTH_INT16);
-}
 } // namespace
 
-// al_uninstall_audio destroys every audio object still alive; a handle outliving
-// it must not be destroyed a second time.
-void sound::instance_deleter::operator()(ALLEGRO_SAMPLE_INSTANCE* p) const {
-    if (al_is_audio_installed())
-        al_destroy_sample_instance(p);
-}
-void sound::sample_deleter::operator()(ALLEGRO_SAMPLE* p) const {
-    if (al_is_audio_installed())
-        al_destroy_sample(p);
-}
-void sound::mixer_deleter::operator()(ALLEGRO_MIXER* p) const {
-    if (al_is_audio_installed())
-        al_destroy_mixer(p);
-}
-void sound::voice_deleter::operator()(ALLEGRO_VOICE* p) const {
-    if (al_is_audio_installed())
-        al_destroy_voice(p);
-}
-
 int sound::sounds = 0;
-sound::voice_ptr sound::voice;
-sound::voice_ptr sound::music_voice;
+voice_ptr sound::voice;
+voice_ptr sound::music_voice;
 std::vector<sound*> sound::live;
 double sound::quiet_since = -1;
 ALLEGRO_MIXER* sound::voice_top = nullptr;
-std::map<std::string, sound::mixer_ptr> sound::mixers;
-std::map<std::string, sound::sample_ptr> sound::samples;
+std::map<std::string, mixer_ptr> sound::mixers;
+std::map<std::string, sample_ptr> sound::samples;
 
 sound::sound()
     : looping(false), panval(0), gainval(0), pitchval(100), paused(false), active(false), paused_position(0),
@@ -159,7 +137,7 @@ sound::sound()
             log("Could not attach default mixer to default voice!\n");
     }
     if (!voice && !voice_resting()) {
-        if (!open_voice())
+        if (!open_voice(ALLEGRO_AUDIO_DEPTH_INT16))
             log("Default voice could not be created!\n");
         else if (!attach_top(mixers[default_mixer].get()))
             log("Could not attach default mixer to default voice!\n");
@@ -208,7 +186,7 @@ ALLEGRO_MIXER* sound::get_or_create_mixer(const std::string& name) {
     mixers[name].reset(m);
     give_level(name, m);
     if (name == music_mixer && (voice || voice_resting())) {
-        music_voice.reset(float_or_int16_voice(music_queue_ms, music_frames));
+        music_voice.reset(output_voice(music_queue_ms, music_frames, ALLEGRO_AUDIO_DEPTH_FLOAT32));
         if (music_voice && al_attach_mixer_to_voice(m, music_voice.get()))
             return m;
         music_voice.reset();
@@ -235,14 +213,10 @@ bool sound::attach_top(ALLEGRO_MIXER* m) {
     return true;
 }
 
-bool sound::open_voice() {
-    voice.reset(output_voice(effects_queue_ms, effects_frames, ALLEGRO_AUDIO_DEPTH_INT16));
-    return voice != nullptr;
-}
-
-// Only when no voice exists.
-bool sound::create_voice() {
-    voice.reset(float_or_int16_voice(effects_queue_ms, effects_frames));
+// The constructor, and a wake after a rest, open it as INT16; a load that
+// finds none opens it as float (output_voice).
+bool sound::open_voice(ALLEGRO_AUDIO_DEPTH depth) {
+    voice.reset(output_voice(effects_queue_ms, effects_frames, depth));
     return voice != nullptr;
 }
 
@@ -260,7 +234,7 @@ bool sound::load(std::string file, std::string mixer) {
         return false;
     }
     if (!voice && !voice_resting()) {
-        if (!create_voice()) {
+        if (!open_voice(ALLEGRO_AUDIO_DEPTH_FLOAT32)) {
             log("Could not create default voice!\n");
             return false;
         }
@@ -585,7 +559,7 @@ bool sound::voice_resting() { return !voice && voice_top; }
 
 void sound::wake_output() {
     quiet_since = -1;
-    if (voice_resting() && open_voice())
+    if (voice_resting() && open_voice(ALLEGRO_AUDIO_DEPTH_INT16))
         attach_top(voice_top);
 }
 

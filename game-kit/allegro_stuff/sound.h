@@ -8,6 +8,8 @@
 // while nothing plays on it (where the platform's output gains by that).
 #pragma once
 
+#include "allegro_audio_handles.h"
+
 #include <allegro5/allegro_audio.h>
 
 #include <limits>
@@ -81,23 +83,6 @@ class sound {
     static void set_effects_level(float linear);
 
   private:
-    struct instance_deleter {
-        void operator()(ALLEGRO_SAMPLE_INSTANCE* p) const;
-    };
-    struct sample_deleter {
-        void operator()(ALLEGRO_SAMPLE* p) const;
-    };
-    struct mixer_deleter {
-        void operator()(ALLEGRO_MIXER* p) const;
-    };
-    struct voice_deleter {
-        void operator()(ALLEGRO_VOICE* p) const;
-    };
-    using instance_ptr = std::unique_ptr<ALLEGRO_SAMPLE_INSTANCE, instance_deleter>;
-    using sample_ptr = std::unique_ptr<ALLEGRO_SAMPLE, sample_deleter>;
-    using mixer_ptr = std::unique_ptr<ALLEGRO_MIXER, mixer_deleter>;
-    using voice_ptr = std::unique_ptr<ALLEGRO_VOICE, voice_deleter>;
-
     // Shared by every sound; made by the first, released by the last.
     static int sounds;
     static voice_ptr voice;
@@ -107,14 +92,14 @@ class sound {
 
     static ALLEGRO_MIXER* get_or_create_mixer(const std::string& name);
     static bool attach_to_voice(ALLEGRO_MIXER* m);
-    static bool create_voice();
     static void release_shared();
     static std::vector<sound*> live; // every sound, for rest_output
     static double quiet_since;       // when rest_output first found nothing playing; < 0: not yet
     static ALLEGRO_MIXER* voice_top; // the mixer the default voice pulls, or pulled, from
     static bool voice_resting();     // the default voice is closed until the next play
     static bool attach_top(ALLEGRO_MIXER* m);
-    static bool open_voice(); // the default voice, with the effects' queue
+    // The default voice, with the effects' queue: the one place it is made.
+    static bool open_voice(ALLEGRO_AUDIO_DEPTH depth);
     static void wake_output();
     // Once nothing has played outside "music" for a while, the default voice
     // stops pulling from its mixer, which costs nothing until the next play.

@@ -3,13 +3,14 @@
 // so queued speech plays on without anyone polling.
 #include "speech_audio_out.h"
 
+#include "../allegro_stuff/allegro_audio_handles.h"
 #include "../allegro_system.h"
 
 #include <allegro5/allegro.h>
 #include <allegro5/allegro_audio.h>
 
-void speech_audio_out::mixer_deleter::operator()(ALLEGRO_MIXER* m) const { al_destroy_mixer(m); }
-void speech_audio_out::voice_deleter::operator()(ALLEGRO_VOICE* v) const { al_destroy_voice(v); }
+void speech_audio_out::mixer_deleter::operator()(ALLEGRO_MIXER* m) const { allegro_audio_deleter()(m); }
+void speech_audio_out::voice_deleter::operator()(ALLEGRO_VOICE* v) const { allegro_audio_deleter()(v); }
 
 std::unique_ptr<speech_audio_out> speech_audio_out::open(int sample_rate) {
     if (!ensure_allegro_system())
@@ -30,12 +31,6 @@ std::unique_ptr<speech_audio_out> speech_audio_out::open(int sample_rate) {
 }
 
 speech_audio_out::~speech_audio_out() {
-    if (!usable()) {
-        // Allegro destroyed them with its audio.
-        voice_.release();
-        mixer_.release();
-        return;
-    }
     // The audio thread reads the queue until the voice is gone, and members
     // go in reverse order, the queue before the voice: so the voice goes here.
     voice_.reset();

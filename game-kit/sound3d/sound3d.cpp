@@ -72,7 +72,9 @@ bool sound3d::open_device() {
 }
 
 // Buffers go before the context that holds them, in key order.
-void sound3d::close_device() {
+void sound3d::let_go() {
+    if (--sounds > 0)
+        return;
     while (!buffers.empty())
         buffers.erase(buffers.begin());
     context.reset();
@@ -96,11 +98,19 @@ sound3d::sound3d() : active(false) {
 sound3d::~sound3d() {
     if (!source)
         return;
-    --sounds;
     alSourceStop(source.get().id);
     source.reset();
-    if (sounds == 0)
-        close_device();
+    let_go();
+}
+
+sound3d::device_hold::device_hold() : held(open_device()) {
+    if (held)
+        ++sounds;
+}
+
+sound3d::device_hold::~device_hold() {
+    if (held)
+        let_go();
 }
 
 bool sound3d::attach(ALuint buffer) {
@@ -282,12 +292,3 @@ bool sound3d::set_listener_ori(float x, float y, float z, float up_x, float up_y
     alListenerfv(AL_ORIENTATION, values);
     return alGetError() == AL_NO_ERROR;
 }
-
-bool set_listener_ori_luabridge(sound3d*, int x, int y, int z, int w, int a, int b) {
-    return sound3d::set_listener_ori(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z),
-                                     static_cast<float>(w), static_cast<float>(a), static_cast<float>(b));
-}
-bool set_listener_coords_luabridge(sound3d*, int x, int y, int z) {
-    return sound3d::set_listener_coords(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
-}
-bool set_hrtf_luabridge(sound3d*, bool on, std::string name) { return sound3d::set_hrtf(on, std::move(name)); }

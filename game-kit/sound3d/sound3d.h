@@ -1,7 +1,7 @@
 // sound3d.h: one sound source placed in space by OpenAL Soft, rendered through
 // an HRTF when one is switched on. The device, the context and the cache of
-// decoded files are shared: opened by the first object that owns a source,
-// closed by the last. Diagnostics go to standard output.
+// decoded files are shared: opened by the first object that owns a source
+// (or device_hold), closed by the last. Diagnostics go to standard output.
 #pragma once
 
 #include "openal_handles.h"
@@ -53,25 +53,33 @@ class sound3d {
 
     static void log(std::string message); // standard output, as given
 
+    // Counted as a source owner while it lives, so the device and the decoded
+    // files outlast the sounds that come and go (a 3D pool's slots).
+    class device_hold {
+      public:
+        device_hold();
+        ~device_hold();
+        device_hold(const device_hold&) = delete;
+        device_hold& operator=(const device_hold&) = delete;
+
+      private:
+        bool held;
+    };
+
   private:
     source_ptr source;
     bool active;
 
-    static int sounds; // live objects that own a source
+    static int sounds; // live objects that own a source, and live device_holds
     static device_ptr device;
     static context_ptr context;
     static std::map<std::string, buffer_ptr> buffers;
     static float listener_gain;
 
     static bool open_device();
-    static void close_device();
+    static void let_go(); // sounds down by one; at 0 the device closes
     bool set_vector(ALenum param, float x, float y, float z);
     bool get_vector(ALenum param, float* x, float* y, float* z) const;
     bool attach(ALuint buffer);
     ALint state() const;
 };
-
-// Script adapters: the class-wide operations as methods of any object.
-bool set_listener_ori_luabridge(sound3d* s, int x, int y, int z, int w, int a, int b);
-bool set_listener_coords_luabridge(sound3d* s, int x, int y, int z);
-bool set_hrtf_luabridge(sound3d* s, bool on, std::string name);

@@ -17,16 +17,13 @@ int checked_sound_count(int n) {
 float f(int v) { return static_cast<float>(v); }
 } // namespace
 
-sound_pool3d::sound_pool3d(int number_of_items)
-    : controller(std::make_unique<sound3d>()), number_of_sounds(checked_sound_count(number_of_items)) {
+sound_pool3d::sound_pool3d(int number_of_items) : number_of_sounds(checked_sound_count(number_of_items)) {
     sounds.resize(static_cast<std::size_t>(number_of_sounds));
 }
 
-// The controller goes first; the last sound deleted closes the device.
-sound_pool3d::~sound_pool3d() {
-    controller.reset();
-    sounds.clear();
-}
+// The slots go before the hold, which then closes the device if no other
+// sound3d lives.
+sound_pool3d::~sound_pool3d() = default;
 
 sound3d* sound_pool3d::occupied(int handle) {
     if (handle < 0 || handle >= number_of_sounds)

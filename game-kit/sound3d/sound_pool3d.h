@@ -27,9 +27,7 @@ class sound_pool3d {
     bool set_hrtf(bool on, std::string name);                        // "" only switches
 
   private:
-    // Never loaded: its source keeps the device and the decoded files alive
-    // while the slots empty and fill.
-    std::unique_ptr<sound3d> controller;
+    sound3d::device_hold device;                  // the decoded files stay while the slots empty
     std::vector<std::unique_ptr<sound3d>> sounds; // null: free
     int number_of_sounds;
 

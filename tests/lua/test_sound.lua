@@ -148,7 +148,8 @@ t.case("in kiv-run each failed load writes one line naming the file and why", fu
   f = io.open("errors.log", "rb")
   local text = f and f:read("*a") or ""
   if f then f:close() end
-  t.eq(text:sub(#before + 1), "Could not load sound file missing.wav: missing.\n"
+  -- The log is a text file: on Windows its lines end in "\r\n".
+  t.eq((text:sub(#before + 1):gsub("\r\n", "\n")), "Could not load sound file missing.wav: missing.\n"
     .. "Could not load sound file corrupt.wav: no decoder reads it.\n"
     .. "Could not load sound file folder.wav: not a regular file.\n", "log")
 end)

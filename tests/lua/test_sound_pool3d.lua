@@ -1,4 +1,4 @@
--- test_sound_pool3d.lua: kiv.sound_pool3d's handles, its controller keeping the
+-- test_sound_pool3d.lua: kiv.sound_pool3d's handles, its hold on the device keeping the
 -- decoded files, where its sounds are heard, and the bounds of its size.
 local t = require("testlib")
 local audio = require("audiolib")
@@ -89,7 +89,7 @@ t.case("pools of no slots, and the bound", function()
   end
 end)
 
-t.case("the controller keeps decoded files while the slots are empty", function()
+t.case("the pool's hold on the device keeps decoded files while the slots are empty", function()
   local pool = kiv.sound_pool3d(2)
   audio.tone("kept.wav", {seconds = 0.2})
   t.eq(pool:play_sound("kept.wav", 0, 0, 0), 0, "decoded")

@@ -3,10 +3,10 @@
 // callback, and the built-in credits screen. Real window, real keys, the
 // speech server's transcript: the program re-runs itself inside a harness
 // session when started outside one.
+#include "bindings/window_adapters.h"
 #include "game-kit/allegro_stuff/dynamic_menu.h"
 #include "game-kit/game_window.h"
 #include "game-kit/menu_helper.h"
-#include "game-kit/shutdown.h"
 #include "game-kit/text_viewers.h"
 #include "native_check.h"
 
