@@ -241,27 +241,17 @@ t.case("a sound longer than the 3D decoder holds is refused from its headers", f
     { "short.flac", true }, { "short.ogg", true }, { "tail.ogg", true }, { "short.opus", true },
     { "mono.voc", true }, { tone, true },
   }
-  -- In a process of its own: its errors.log is complete when it ends.
-  local paths, quoted = {}, {}
-  for i, c in ipairs(cases) do
-    paths[i] = c[1]:sub(1, 1) == "/" and c[1] or at(c[1])
-    quoted[i] = string.format("%q", paths[i])
-  end
-  t.write_file(at("child.lua"), "kiv.game_window('long sounds', false)\n"
-    .. "for _, name in ipairs({" .. table.concat(quoted, ", ") .. "}) do\n"
-    .. "  print(name, kiv.sound():load(name, 'default'))\nend\nprint('alive')\n")
-  local out = t.sh(string.format("cd %q && %q child.lua 2>child.err; echo status $?", folder, kiv.arg[1]))
-  local err = t.read_file(at("child.err")) or ""
-  if err ~= "" then print("  (the loading process said on stderr: " .. err:gsub("\n+$", ""):sub(1, 2000) .. ")") end
-  -- Each file: whether it loaded, then the log lines naming it (by its name alone).
-  local loaded, log = {}, t.read_file(at("errors.log")) or ""
-  for line in out:gmatch("[^\n]+") do
-    local name, result = line:match("^(.-)\t(%a+)$")
-    if name then loaded[name] = result end
-  end
+  -- The loads, then the lines they logged: the log is written line by line.
+  local paths = {}
+  for i, c in ipairs(cases) do paths[i] = c[1]:sub(1, 1) == "/" and c[1] or at(c[1]) end
+  local before = #(t.read_file("errors.log") or "")
+  local loaded = {}
+  for i = 1, #cases do loaded[paths[i]] = tostring(kiv.sound():load(paths[i], "default")) end
+  -- A text file: on Windows its lines end in "\r\n".
+  local log = (t.read_file("errors.log") or ""):sub(before + 1):gsub("\r\n", "\n")
   local got, wanted = {}, {}
   for i, c in ipairs(cases) do
-    local row = { c[1], tostring(loaded[paths[i]]) }
+    local row = { c[1], loaded[paths[i]] }
     for line in log:gmatch("[^\n]+") do
       local from, to = line:find(paths[i], 1, true)
       if from then row[#row + 1] = line:sub(1, from - 1) .. c[1] .. line:sub(to + 1) end
@@ -270,7 +260,6 @@ t.case("a sound longer than the 3D decoder holds is refused from its headers", f
     wanted[i] = c[1] .. " | " .. tostring(c[2]) .. (c[3] and " | Sound file " .. c[1] .. " " .. c[3] .. "." or "")
   end
   t.eq(table.concat(got, "\n"), table.concat(wanted, "\n"), "loads and log lines")
-  t.ok(out:find("alive\nstatus 0\n", 1, true), "the engine lived through every load: " .. out)
 end)
 
 t.case("a NUL byte is refused, never cut short", function()
