@@ -58,7 +58,9 @@ def start(s, url, extra=(), run=lambda argv: argv):
     """One start of the front end; returns (house in use or None, errors.log, stdout)."""
     give_sounds(s)
     script = write_script(s, "probe.lua", PROBE)
-    rc, out, err = s.run(run([kiv_run, script, "--house-url=" + url] + list(extra)), timeout=60)
+    # run may put a wrapper first: the sanitizers' settings are kiv-run's.
+    rc, out, err = s.run(run([kiv_run, script, "--house-url=" + url] + list(extra)), timeout=60,
+                         extra_env=kivtest.sanitizer_env(kiv_run))
     lines = out.splitlines()
     house = None
     if rc == 0 and lines:
