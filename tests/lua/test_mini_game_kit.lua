@@ -65,20 +65,27 @@ t.case("the question pauses the pool, a sound and the clock, and Escape resumes 
   local slot = pool:play_stationary(tone, true)
   t.ok(slot >= 0, "pool plays")
   t.ok(loop:play(), "sound plays")
-  game.pausing = { pools = { pool }, sounds = { loop, idle } }
+  -- The game's own pause and resume see the clock as the question leaves it.
+  local paused_at, resumed_at
+  game.pausing = { pools = { pool }, sounds = { loop, idle },
+    pause = function() paused_at = game:now() end,
+    resume = function() resumed_at = game:now() end }
   kiv.rest(0.3)
-  local before = game:now()
   speech.reset()
   local rec = audio.record()
 
   t.later(0, t.said_cmd(QUESTION) .. "; sleep 1; xdotool keydown Escape sleep 0.05 keyup Escape")
   t.xdo("keydown Escape sleep 0.05 keyup Escape")
+  local asked = require("socket").gettime()
   local went_on = game:poll(0.01)
-  local after = game:now()
+  local question_seconds = require("socket").gettime() - asked
   kiv.rest(0.6)
   local m = rec:stop({ settle = 0 })
   t.eq(went_on, true, "Escape went on")
-  t.ok(after - before < 0.2, string.format("the clock held: %.2f s passed across a 1 s question", after - before))
+  -- The clock's count is put back before the game's resume: at most a tick between.
+  t.ok(question_seconds > 0.9 and paused_at and resumed_at and math.abs(resumed_at - paused_at) <= 0.011,
+    string.format("the clock held across a %.2f s question: %s at the pause, %s at the resume", question_seconds,
+      tostring(paused_at), tostring(resumed_at)))
   t.eq(said(), QUESTION .. "|Back to the game.", "spoken")
   -- Loud before the question, silent while it is open, loud again after.
   local quiet = 0
