@@ -10,14 +10,14 @@ the pitch of the power bar as it is heard in the recording, never by a delay.
 
 Played here: a win over all the yards (one jump too strong, landing in a
 bush), a loss (a jump too weak, then holes until no life is left), leaving
-with Escape and Enter (Escape at the question goes on; every sound pauses
-while the question is open; Escape at the power bar only calls the jump off),
-and, in a desktop of its own while those run, a player standing still until
-the time runs out (the warning, the ticking, the loss). The best score is
-written by the win and announced by the next run."""
+with Escape and Enter (nothing of the yard is said before the first yard;
+Escape at the question goes on; every sound pauses while the question is
+open; Escape at the power bar only calls the jump off), and, in a desktop of
+its own while those run, a player standing still until the time runs out
+(the warning, the ticking, the loss). The best score is written by the win
+and announced by the next run. Each end names its reason, score, time and
+the yards crossed in the one format of the mini-games."""
 
-import array
-import collections
 import json
 import os
 import re
@@ -28,111 +28,27 @@ import time
 
 from enginerun import Cases, build_dir, kivtest
 from frontend import STATE_TEXT, cut_off, data_folder
+from lantern_sprint_listener import sox_levels
+from lantern_sprint_player import (ARROW, GOOD, ID, JUMP, MESSAGE_KEY_SECONDS, QUESTION, REACHED, STEP_SECONDS,
+                                   STRONG, WEAK, format_time, jump_at, layouts, level_text, tap)
 from minigame import RATE, MiniGame
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-ID = "lantern_sprint"
 # Seed 35: the first lantern stands three columns right of the start and no
 # hazard is within hearing of the start (checked below), so the first thing
 # heard is the lantern alone.
 SEED = 35
 LAYOUT_SEEDS = list(range(1, 41))
-ARROW = {(1, 0): "Right", (-1, 0): "Left", (0, 1): "Up", (0, -1): "Down"}
 HAZARD_HEARING = 4
+INSTRUCTIONS = r"Cross the dark yard .* Escape to leave\."
+# What may only be said once a yard is being played.
+YARD_TEXT = re.compile(r"yard\b|^Column |^The lantern:|^Time: |^Level \d")
 
 cases = Cases()
 staged = build_dir()
 
 
-# ---- the yards ------------------------------------------------------------------
-
-class Yard:
-    def __init__(self, fields, width, start_x):
-        self.seed, self.level, self.depth, self.ditch, self.lantern_x, self.seconds = fields
-        self.width, self.start_x = width, start_x
-        self.holes, self.bushes, self.dogs = [], [], []
-
-    def blocked(self):
-        """Cells that hurt or stop a walker: holes, bushes, a dog's reach."""
-        cells = set(self.holes) | set(self.bushes)
-        for px, py in self.dogs:
-            cells |= {(px + dx, py + dy) for dx in (-1, 0, 1) for dy in (-1, 0, 1)}
-        return cells
-
-    def path(self, start, goal, avoid=None):
-        """Shortest list of cells from start to goal; a step from the near bank
-        straight up crosses the ditch (the jump). None when there is none."""
-        avoid = self.blocked() if avoid is None else avoid
-        came = {start: None}
-        queue = collections.deque([start])
-        while queue:
-            here = queue.popleft()
-            if here == goal:
-                out = []
-                while here is not None:
-                    out.append(here)
-                    here = came[here]
-                return out[::-1]
-            x, y = here
-            steps = [(x + 1, y), (x - 1, y), (x, y + 1), (x, y - 1)]
-            if y == self.ditch - 1:
-                steps.append((x, self.ditch + 1))
-            for n in steps:
-                nx, ny = n
-                if (1 <= nx <= self.width and 1 <= ny <= self.depth and ny != self.ditch
-                        and n not in avoid and n not in came):
-                    came[n] = here
-                    queue.append(n)
-        return None
-
-
-def layouts(session, seeds):
-    """{seed: [Yard per level]} as the game lays them out."""
-    rc, out, err = session.run([os.path.join(staged, "kiv-run"), os.path.join(HERE, "lantern_sprint_layout.lua"),
-                                os.path.join(staged, "extras", ID)] + [str(s) for s in seeds])
-    yards, width, start_x, good = {}, 0, 0, (0, 0)
-    current = None
-    for line in out.splitlines():
-        p = line.split()
-        if p[0] == "width":
-            width, start_x, good = int(p[1]), int(p[2]), (int(p[3]), int(p[4]))
-        elif p[0] == "yard":
-            current = Yard([int(v) for v in p[1:]], width, start_x)
-            yards.setdefault(current.seed, []).append(current)
-        elif p[0] in ("holes", "bushes", "dogs"):
-            getattr(current, p[0]).append((int(p[1]), int(p[2])))
-    return yards, good, rc, err
-
-
-def format_time(t):
-    minutes, seconds = divmod(int(t), 60)
-    parts = []
-    if minutes:
-        parts.append("1 minute" if minutes == 1 else "%d minutes" % minutes)
-    if seconds:
-        parts.append("1 second" if seconds == 1 else "%d seconds" % seconds)
-    return " and ".join(parts) or "0 seconds"
-
-
-def level_text(yard):
-    return "Level %d. %s to reach the lantern. The ditch crosses row %d." % (
-        yard.level, format_time(yard.seconds), yard.ditch)
-
-
 # ---- hearing and walking ----------------------------------------------------------
-
-def tap(g, key, seconds=0.08):
-    """A key press long enough for the game's polling loops to see it."""
-    g.hold(key, seconds)
-
-
-# The end message draws its line in the window as it speaks it, which can keep
-# it from its keys for a while on a software renderer: a press that is over
-# before it looks again would be lost.
-MESSAGE_KEY_SECONDS = 0.4
-# One step: short of the walking pace (a step every 0.25 s while held).
-STEP_SECONDS = 0.08
-
 
 FALL = re.compile(r"^You fell in a hole and climbed out\. (\d+) li(?:fe|ves) left\.$")
 
@@ -148,15 +64,12 @@ def where(g):
     called off with Escape and the player asked again."""
     for _ in range(3):
         tap(g, "c")
-        m = g.hear_like(r"^(?:Column (\d+), row (\d+)|Jump! Space to leap\.)$", 20)
+        m = g.hear_like(r"^(?:Column (\d+), row (\d+)\.|Jump! Space to leap\.)$", 20)
         if m is None or m.group(1):
             return (int(m.group(1)), int(m.group(2))) if m else None
         tap(g, "Escape")
         g.hear_like(r"^You stay on the bank\.$", 20)
     return None
-
-
-REACHED = r"^You reached the lantern! \d+ seconds? to spare\. Score (\d+)\.$"
 
 
 def walk(g, yard, here, goal, avoid=None):
@@ -180,82 +93,52 @@ def walk(g, yard, here, goal, avoid=None):
     return here
 
 
-def recent_samples(g, seconds):
-    """The last `seconds` of the recording as mono floats, read while it runs."""
-    frames = int(seconds * RATE)
-    size = os.path.getsize(g.raw)
-    start = max(0, size - frames * 4) // 4 * 4
-    with open(g.raw, "rb") as f:
-        f.seek(start)
-        data = f.read(frames * 4)
-    pcm = array.array("h")
-    pcm.frombytes(data[:len(data) // 4 * 4])
-    return [(pcm[i] + pcm[i + 1]) / 65536.0 for i in range(0, len(pcm), 2)]
-
-
-def heard_pitch(g):
-    """The power bar's pitch in percent (its tone is 880 Hz at 100 %) from the
-    zero crossings of the last 60 ms; None when no tone is heard."""
-    x = recent_samples(g, 0.06)
-    if len(x) < RATE * 0.05:
-        return None
-    peak = max(abs(v) for v in x)
-    if peak < 0.01:
-        return None
-    gate, armed, ups, first, last = 0.3 * peak, False, 0, None, None
-    for i, v in enumerate(x):
-        if v < -gate:
-            armed = True
-        elif v > gate and armed:
-            armed = False
-            ups += 1
-            first = i if first is None else first
-            last = i
-    if ups < 3:
-        return None
-    return (ups - 1) / ((last - first) / RATE) / 880.0 * 100.0
-
-
 def jump(g, want):
-    """Presses Space once the heard bar satisfies want(pitch, rising)."""
-    if not g.hear("Jump! Space to leap."):
+    """Presses Space once the heard bar satisfies want(pitch, rising); when
+    the press was over (None when there was none)."""
+    if not g.hear(JUMP):
         return None
-    seen = []
-    deadline = time.monotonic() + 30
-    while time.monotonic() < deadline and g.proc.poll() is None:
-        p = heard_pitch(g)
-        if p is not None:
-            seen.append(p)
-            rising = len(seen) >= 3 and seen[-1] > seen[-3]
-            falling = len(seen) >= 3 and seen[-1] < seen[-3]
-            if want(p, rising, falling):
-                tap(g, "space")
-                return p
-        time.sleep(0.01)
-    g.missed = "a power bar pitch to jump at"
-    return None
+    if jump_at(g, want) is None:
+        g.missed = "a power bar pitch to jump at"
+        return None
+    return g.now()
 
 
-GOOD = lambda p, rising, falling: rising and 92 <= p <= 110  # noqa: E731
-STRONG = lambda p, rising, falling: rising and p >= 132  # noqa: E731
-WEAK = lambda p, rising, falling: falling and p <= 70  # noqa: E731
+def loudest_low(g, start, end):
+    """The loudest 25 ms below 300 Hz between two times (power, louder
+    side): where the thud of a fall or a splash stands out of the yard's
+    water and wind."""
+    with open(g.raw, "rb") as f:
+        f.seek(int(start * RATE) * 4)
+        pcm = f.read(int((end - start) * RATE) * 4)
+    levels = sox_levels(pcm, 2, ["sinc", "-300"])
+    return max(peak for _, peak in levels) if levels else 0.0
 
 
 def cross(g, yard, here, want, outcome):
-    """From anywhere before the ditch to the far bank with one jump."""
+    """From anywhere before the ditch to the far bank with one jump: where
+    the player stood, the outcome heard, and when Space was pressed."""
     edge = here and yard.path(here, (yard.lantern_x, yard.depth))
     if not edge:
         g.missed = g.missed or "a way to the ditch"
-        return here, None
+        return here, None, None
     bank = next(c for c in edge if c[1] == yard.ditch - 1)
     here = walk(g, yard, here, bank)
     g.hold("Up", STEP_SECONDS)
-    jump(g, want)
-    return here, g.hear_like(outcome, 20)
+    leapt = jump(g, want)
+    return here, g.hear_like(outcome, 20), leapt
 
 
 def best_file(session):
     return os.path.join(data_folder(session), "best_%s.txt" % ID)
+
+
+def end_message(g, first):
+    """The end message: its first line is said at once, Space reads it whole."""
+    if not g.hear(first, 30):
+        return None
+    m = g.press_until_like("space", re.escape(first) + r" .*", seconds=MESSAGE_KEY_SECONDS)
+    return m.group(0) if m else None
 
 
 # ---- the plays -------------------------------------------------------------------
@@ -267,19 +150,20 @@ def play_win(session, yards):
     strong = None
     lantern = None
     if g.focus() and g.hear("Lantern sprint."):
-        g.hear_like(r".*Press Enter to start\.$")
+        cases.check("win: the instructions, then no best score yet",
+                    g.hear_like(INSTRUCTIONS) is not None and g.hear("No best score yet.")
+                    and g.hear("Press Enter to start."), g.report())
         tap(g, "Return")
         g.hear(level_text(first))
-        for key, expected in (("s", "Score 0"), ("h", "3 lives")):
+        for key, expected in (("s", "Score: 0."), ("h", "3 lives.")):
             tap(g, key)
             cases.check("win: %s speaks %r" % (key.upper(), expected), g.hear(expected, 20), g.report())
         for key in ("F1", "F2"):
             tap(g, key)
-            cases.check("win: %s speaks the instructions" % key,
-                        g.hear_like(r"Cross the dark yard .* Escape to leave\. (Best score \d+\. )?", 20)
-                        is not None, g.report())
+            cases.check("win: %s speaks the instructions" % key, g.hear_like(INSTRUCTIONS, 20) is not None,
+                        g.report())
         tap(g, "t")
-        m = g.hear_like(r"^(\d+) seconds left$", 20)
+        m = g.hear_like(r"^Time: (\d+) seconds left\.$", 20)
         cases.check("win: T speaks the seconds left", m and 0 < int(m.group(1)) <= first.seconds, g.report())
         t = g.now()
         tap(g, "l")
@@ -292,9 +176,9 @@ def play_win(session, yards):
                 g.hear(level_text(yard))
             here = (yard.start_x, 1)
             if yard.level == 2:
-                here, strong = cross(g, yard, here, STRONG, r"^Too strong! You landed in a bush\. 5 seconds lost\.$")
+                here, strong, _ = cross(g, yard, here, STRONG, r"^Too strong! You landed in a bush\. 5 seconds lost\.$")
             else:
-                here, clean = cross(g, yard, here, GOOD, r"^Across!$")
+                here, clean, _ = cross(g, yard, here, GOOD, r"^Across!$")
                 cases.check("win: a jump in the middle lands clean (level %d)" % yard.level, clean, g.report())
             here = where(g)
             m = walk(g, yard, here, (yard.lantern_x, yard.depth))
@@ -302,10 +186,11 @@ def play_win(session, yards):
                 g.missed = g.missed or "the lantern of level %d" % yard.level
                 break
             score = int(m.group(1))
-        m = g.hear_like(r"^You won! Score (\d+)\. Time .+\.$")
-        cases.check("win: the end names the score", m and score is not None and int(m.group(1)) == score, g.report())
-        cases.check("win: the end announces a new best", g.press_until_like("Down", re.escape("New best score!"), seconds=MESSAGE_KEY_SECONDS) is not None,
-                    g.report())
+        whole = end_message(g, "You won!")
+        m = whole and re.fullmatch(r"You won! Score: (\d+)\. Time: .+\. Yards crossed: 3 of 3\. New best score!",
+                                   whole)
+        cases.check("win: the end names the score, the time, the yards and a new best",
+                    m and score is not None and int(m.group(1)) == score, "%r; %s" % (whole, g.report()))
         g.press_until_exit("Return", seconds=MESSAGE_KEY_SECONDS)
     result, out, err, log = g.finish()
     cases.check("win: a jump too strong lands in a bush", strong is not None, g.report())
@@ -324,16 +209,16 @@ def play_loss(session, yards, best):
     falls = []
     splash = None
     if g.focus() and g.hear("Lantern sprint."):
-        m = g.hear_like(r".*Best score (\d+)\. Press Enter to start\.$")
+        m = g.hear_like(r"^Best score: (\d+)\.$")
         cases.check("loss: the instructions announce the best score", m and int(m.group(1)) == best, g.report())
         tap(g, "Return")
         g.hear(level_text(first))
         here = (first.start_x, 1)
-        here, weak = cross(g, first, here, WEAK,
+        here, weak, leapt = cross(g, first, here, WEAK,
                            r"^Too weak! You fell in the ditch and climbed back\. 2 lives left\.$")
         cases.check("loss: a jump too weak falls in the ditch", weak is not None, g.report())
-        splash = g.now() - 0.25
-        time.sleep(2.0)  # the yard alone after it, to hear the splash against
+        splash = leapt
+        time.sleep(2.5)  # the yard alone after it, to hear the splash against
         # Into the holes of the near side until no life is left. A step
         # doubled on a busy machine may fall in early: the falls are counted
         # from what the game said, each one a life.
@@ -367,16 +252,17 @@ def play_loss(session, yards, best):
             if len(hole_falls(g)) > before:
                 falls.append((hole_falls(g)[-1], t))
         cases.eq("loss: each fall into a hole costs a life, to the last", hole_falls(g), [1, 0])
-        m = g.hear_like(r"^You lost! Score 0\. Time .+\.$")
-        cases.check("loss: the end speaks the result", m is not None, g.report())
-        cases.check("loss: the best score stands", g.press_until_like("Down", re.escape("Best score: %d." % best), seconds=MESSAGE_KEY_SECONDS) is not None,
-                    g.report())
+        whole = end_message(g, "You lost: no lives left.")
+        cases.check("loss: the end says why, the score, the time, the yards and the best score standing",
+                    whole and re.fullmatch(r"You lost: no lives left\. Score: 0\. Time: .+\. Yards crossed: 0 of 3\. "
+                                           + re.escape("Best score: %d." % best), whole), "%r; %s" % (whole, g.report()))
         g.press_until_exit("Return", seconds=MESSAGE_KEY_SECONDS)
     result, out, err, log = g.finish()
     cases.check("loss: run_game returns true", result == "true", "got %r; %s" % (result, err[-1500:]))
     if splash is not None:
-        heard, after = g.levels(splash, splash + 0.8), g.levels(splash + 1.4, splash + 2.0)
-        cases.check("loss: the splash is heard over the yard", max(heard) > 2 * max(after),
+        # From the leap, when the bar has gone quiet, to the end of the splash.
+        heard, after = loudest_low(g, splash + 0.05, splash + 0.85), loudest_low(g, splash + 1.6, splash + 2.2)
+        cases.check("loss: the splash is heard over the yard", heard > 4 * after,
                     "levels %r, then %r" % (heard, after))
     for lives, t in falls:
         before, fall = g.levels(t - 0.6, t - 0.1), g.levels(t + 0.1, t + 1.3)
@@ -389,10 +275,27 @@ def play_leave(session, yards):
     g = MiniGame(session, ID, SEED)
     again = None
     if g.focus() and g.hear("Lantern sprint."):
+        # Before the first yard: the keys that tell say only what is true
+        # already, and Escape's question goes back to the instructions.
+        g.hear("Press Enter to start.")
+        before = len(g.texts())
+        for key in ("s", "h", "c", "l", "t"):
+            tap(g, key)
+            time.sleep(0.3)
+        cases.check("leave: S and H answer at the instructions", g.hear("Score: 0.", 20) and g.hear("3 lives.", 20),
+                    g.report())
+        tap(g, "Escape")
+        g.hear(QUESTION)
+        tap(g, "Escape")
+        g.hear("Back to the game.")
+        time.sleep(0.5)
+        said = g.texts()[before:]
+        cases.eq("leave: nothing of the yard is said before the first yard",
+                 [s for s in said if YARD_TEXT.search(s)], [])
         tap(g, "Return")
         g.hear(level_text(yards[0]))
         tap(g, "h")
-        g.hear("3 lives")
+        g.hear("3 lives.")
         t = g.now()
         time.sleep(1.0)
         playing = (t, t + 1.0)
@@ -402,12 +305,12 @@ def play_leave(session, yards):
         time.sleep(1.0)
         tap(g, "Escape")
         paused = (t + 0.2, t + 1.0)
-        g.hear("Back in the yard.")
+        g.hear("Back to the game.")
         t = g.now()
         time.sleep(1.0)
         again = (t + 0.2, t + 1.0)
         tap(g, "c")
-        cases.check("leave: play goes on where it was", g.hear("Column 4, row 1", 20), g.report())
+        cases.check("leave: play goes on where it was", g.hear("Column 4, row 1.", 20), g.report())
         # Escape at the power bar calls the jump off; it does not ask to leave.
         first = yards[0]
         route = first.path((first.start_x, 1), (first.lantern_x, first.depth))
@@ -419,13 +322,14 @@ def play_leave(session, yards):
         cases.check("leave: Escape at the power bar keeps the player on the bank",
                     g.hear("You stay on the bank.", 20) and where(g) == bank, g.report())
         time.sleep(0.5)
-        cases.check("leave: ... and does not ask to leave",
-                    "Leave the game? Enter to leave, Escape to go on" not in g.texts()[g.heard:], g.report())
+        cases.check("leave: ... and does not ask to leave", QUESTION not in g.texts()[g.heard:], g.report())
         tap(g, "Escape")
-        g.hear("Leave the game? Enter to leave, Escape to go on")
+        g.hear(QUESTION)
         tap(g, "Return")
-        m = g.hear_like(r"^You left the yard\. Score 0\. Time \d+ seconds?\.$")
-        cases.check("leave: the end speaks the result", m is not None, g.report())
+        whole = end_message(g, "You left the game.")
+        cases.check("leave: the end speaks the result",
+                    whole and re.fullmatch(r"You left the game\. Score: 0\. Time: \d+ seconds?\. Yards crossed: 0 of 3\. "
+                                           r"Best score: \d+\.", whole), "%r; %s" % (whole, g.report()))
         g.press_until_exit("Return", seconds=MESSAGE_KEY_SECONDS)
     result, out, err, log = g.finish()
     cases.check("leave: run_game returns false", result == "false", "got %r; %s" % (result, err[-1500:]))
@@ -455,6 +359,7 @@ for key in sorted({layer["source"] for sound in manifest["sounds"] for layer in 
                if v not in credits]
     cases.check("credits.txt credits " + os.path.basename(src["file"]), not missing, "not found: " + ", ".join(missing))
 
+
 def play_timeout(yard, found):
     """Stands still in the first yard until its time runs out, in a desktop
     of its own while the other plays go on. Fills `found` with (name, passed,
@@ -470,9 +375,11 @@ def play_timeout(yard, found):
             warned = g.now()
             found.append(("time: the end of the time is spoken", g.hear("Time is up!", 30), g.report()))
             up = g.now()
-            m = g.hear_like(r"^You lost! Score 0\. Time (.+)\.$")
-            found.append(("time: the end counts the whole time", m and m.group(1) == format_time(yard.seconds),
-                          g.report()))
+            whole = end_message(g, "You lost: the time ran out.")
+            m = whole and re.fullmatch(r"You lost: the time ran out\. Score: 0\. Time: (.+?)\. Yards crossed: 0 of 3\. "
+                                       r"Best score: 0\.", whole)
+            found.append(("time: the end says why and counts the whole time",
+                          m and m.group(1) == format_time(yard.seconds), "%r; %s" % (whole, g.report())))
             g.press_until_exit("Return", seconds=MESSAGE_KEY_SECONDS)
         result, out, err, log = g.finish()
         found.append(("time: run_game returns true", result == "true", "got %r; %s" % (result, err[-1500:])))
