@@ -91,3 +91,19 @@ def prepare(folder, name, texts):
         with open(text_files[-1], "wb") as f:
             f.write(text)
     return path, text_files, os.path.join(os.path.dirname(folder), os.path.basename(folder) + ".go")
+
+
+def check_all(cases, base, start_writer):
+    """Every case of CASES in a folder of its own under base: start_writer(path,
+    text file, go file) starts one writer (a Popen as watch wants it). Checks
+    that every read found a whole text, every save worked, and nothing was
+    left beside the file."""
+    for k, (what, name, texts) in enumerate(CASES):
+        folder = os.path.join(base, "saves%d" % k)
+        path, text_files, go = prepare(folder, name, texts)
+        writers = [start_writer(path, text_file, go) for text_file in text_files]
+        found, results = watch(path, texts, writers, go)
+        cases.check(what + ": every read found a whole text",
+                    found["whole"] > 0 and found["missing"] == found["empty"] == found["torn"] == 0, found)
+        cases.eq(what + ": every save worked", results, [(0, "failed 0\n")] * len(writers))
+        cases.eq(what + ": nothing left beside the file", os.listdir(folder), [name])

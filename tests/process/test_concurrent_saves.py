@@ -18,17 +18,9 @@ with kivtest.Session(display=False, audio=False, speech=False) as s:
     writer = write_script(s, "writer.lua", concurrent_saves.WRITER)
     env = dict(s.env)
     env.update(kivtest.sanitizer_env(kiv_run))
-    for k, (what, name, texts) in enumerate(concurrent_saves.CASES):
-        folder = os.path.join(s.dir, "saves%d" % k)
-        path, text_files, go = concurrent_saves.prepare(folder, name, texts)
-        writers = [subprocess.Popen([kiv_run, writer, path, text_file, str(SAVES), go], cwd=s.work, env=env,
-                                    stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-                   for text_file in text_files]
-        found, results = concurrent_saves.watch(path, texts, writers, go)
-        cases.check(what + ": every read found a whole text",
-                    found["whole"] > 0 and found["missing"] == found["empty"] == found["torn"] == 0, found)
-        cases.eq(what + ": every save worked", results, [(0, "failed 0\n")] * len(writers))
-        cases.eq(what + ": nothing left beside the file", os.listdir(folder), [name])
+    concurrent_saves.check_all(cases, s.dir, lambda path, text_file, go: subprocess.Popen(
+        [kiv_run, writer, path, text_file, str(SAVES), go], cwd=s.work, env=env,
+        stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE))
     cases.check("the saves logged nothing", not s.errors_log(), s.errors_log())
 
 sys.exit(cases.finish())

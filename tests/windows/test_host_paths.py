@@ -63,17 +63,8 @@ with kivtest.Session(display=True, audio=False, speech=False) as s, winetest.Win
     writer = os.path.join(s.dir, "writer.lua")
     with open(writer, "w") as f:
         f.write(concurrent_saves.WRITER)
-    for k, (what, name, texts) in enumerate(concurrent_saves.CASES):
-        folder = os.path.join(s.dir, "saves%d" % k)
-        path, text_files, go = concurrent_saves.prepare(folder, name, texts)
-        writers = [subprocess.Popen(["wine", kiv_run] + [windows_path(p) for p in (writer, path, text_file)]
-                                    + [str(SAVES), windows_path(go)], cwd=s.work, env=wine.env,
-                                    stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-                   for text_file in text_files]
-        found, results = concurrent_saves.watch(path, texts, writers, go)
-        cases.check(what + ": every read found a whole text",
-                    found["whole"] > 0 and found["missing"] == found["empty"] == found["torn"] == 0, found)
-        cases.eq(what + ": every save worked", results, [(0, "failed 0\n")] * len(writers))
-        cases.eq(what + ": nothing left beside the file", os.listdir(folder), [name])
+    concurrent_saves.check_all(cases, s.dir, lambda path, text_file, go: subprocess.Popen(
+        ["wine", kiv_run] + [windows_path(p) for p in (writer, path, text_file)] + [str(SAVES), windows_path(go)],
+        cwd=s.work, env=wine.env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE))
 
 sys.exit(cases.finish())
