@@ -76,11 +76,11 @@ with kivtest.Session() as s:
         if g.focus() and g.hear(START):
             g.keys("Return")
             listen_and_play(g)
-        cases.check("seed %d: a player who listens hears \"You won!\"" % seed, g.hear("You won!"), g.report())
+        cases.check(g.hear("You won!"), "seed %d: a player who listens hears \"You won!\"" % seed, g.report())
         g.keys("Return")
         result, out, err, log = g.finish()
-        cases.eq("seed %d: a win returns false" % seed, result, "false")
-        cases.check("seed %d: no script error" % seed, "ERR:" not in log, log + err[-1000:])
+        cases.eq(result, "false", "seed %d: a win returns false" % seed)
+        cases.check("ERR:" not in log, "seed %d: no script error" % seed, log + err[-1000:])
 
     g = MiniGame(s, GAME, seed=SEEDS[0])
     if g.focus() and g.hear(START):
@@ -88,10 +88,10 @@ with kivtest.Session() as s:
         for _ in range(3):
             g.keys("space")
             time.sleep(0.7)
-    cases.check("a player who does not listen loses", g.hear("You lost: no lives left."), g.report())
+    cases.check(g.hear("You lost: no lives left."), "a player who does not listen loses", g.report())
     g.keys("Return")
     result, out, err, log = g.finish()
-    cases.eq("a loss returns true", result, "true")
+    cases.eq(result, "true", "a loss returns true")
 
     g = MiniGame(s, GAME, seed=SEEDS[0])
     if g.focus() and g.hear(START):
@@ -99,9 +99,9 @@ with kivtest.Session() as s:
         g.keys("Escape")
     if g.hear(QUESTION):
         g.keys("Return")
-    cases.check("Escape and Enter leave", g.hear("You left the game."), g.report())
+    cases.check(g.hear("You left the game."), "Escape and Enter leave", g.report())
     g.keys("Return")
     result, out, err, log = g.finish()
-    cases.eq("leaving returns false", result, "false")
+    cases.eq(result, "false", "leaving returns false")
 
 sys.exit(cases.finish())

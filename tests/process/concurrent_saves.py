@@ -103,7 +103,7 @@ def check_all(cases, base, start_writer):
         path, text_files, go = prepare(folder, name, texts)
         writers = [start_writer(path, text_file, go) for text_file in text_files]
         found, results = watch(path, texts, writers, go)
-        cases.check(what + ": every read found a whole text",
-                    found["whole"] > 0 and found["missing"] == found["empty"] == found["torn"] == 0, found)
-        cases.eq(what + ": every save worked", results, [(0, "failed 0\n")] * len(writers))
-        cases.eq(what + ": nothing left beside the file", os.listdir(folder), [name])
+        cases.check(found["whole"] > 0 and found["missing"] == found["empty"] == found["torn"] == 0,
+                    what + ": every read found a whole text", found)
+        cases.eq(results, [(0, "failed 0\n")] * len(writers), what + ": every save worked")
+        cases.eq(os.listdir(folder), [name], what + ": nothing left beside the file")

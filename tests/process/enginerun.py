@@ -17,7 +17,7 @@ class Cases:
         self.passed = 0
         self.failed = 0
 
-    def check(self, name, cond, detail=""):
+    def check(self, cond, name, detail=""):
         if cond:
             self.passed += 1
             print("ok     " + name)
@@ -25,8 +25,8 @@ class Cases:
             self.failed += 1
             print("FAILED " + name + ("\n  " + (detail if isinstance(detail, str) else repr(detail)) if detail else ""))
 
-    def eq(self, name, actual, expected):
-        self.check(name, actual == expected, "expected %r, got %r" % (expected, actual))
+    def eq(self, actual, expected, name):
+        self.check(actual == expected, name, "expected %r, got %r" % (expected, actual))
 
     def finish(self):
         print("%d passed, %d failed" % (self.passed, self.failed))

@@ -37,16 +37,16 @@ with kivtest.Session(display=False, audio=False, speech=False) as s:
         script = write_script(s, "errors.lua", text)
         rc, out, err = s.run([kiv_run, script])
         log = s.errors_log() or ""
-        cases.eq("kiv-run, %s: status 1" % what, rc, 1)
-        cases.check("kiv-run, %s: standard error names %s" % (what, place), place in err, err[-2000:])
+        cases.eq(rc, 1, "kiv-run, %s: status 1" % what)
+        cases.check(place in err, "kiv-run, %s: standard error names %s" % (what, place), err[-2000:])
         for h in holds:
-            cases.check("kiv-run, %s: standard error holds %r" % (what, h), h in err, err[-2000:])
+            cases.check(h in err, "kiv-run, %s: standard error holds %r" % (what, h), err[-2000:])
         errors = [l for l in log.splitlines() if l.startswith("ERR: ")]
-        cases.eq("kiv-run, %s: one ERR line in errors.log" % what, len(errors), 1)
+        cases.eq(len(errors), 1, "kiv-run, %s: one ERR line in errors.log" % what)
     script = write_script(s, "fine.lua", 'print("fine")\n')
     rc, out, err = s.run([kiv_run, script])
-    cases.check("kiv-run, a script that runs to its end: status 0, nothing on standard error",
-                rc == 0 and out == "fine\n" and err == "", "%r %r %r" % (rc, out, err))
+    cases.check(rc == 0 and out == "fine\n" and err == "",
+                "kiv-run, a script that runs to its end: status 0, nothing on standard error", "%r %r %r" % (rc, out, err))
 
 with kivtest.Session() as s:
     # Stopped where it waits: in kiv.rest, behind a pcall that would swallow
@@ -76,11 +76,11 @@ with kivtest.Session() as s:
                 out, err = p.communicate()
                 err += "\n[still running 30 s after the signal]"
             log = s.errors_log() or ""
-            cases.check("%s: the script was waiting" % name, ready, err[-1000:])
-            cases.eq("%s: a normal end, status 0" % name, p.returncode, 0)
-            cases.eq("%s: the log holds the line before it, then the stop" % name, log,
-                     "logged before the signal\nStopped on request.\n")
-            cases.eq("%s: nothing on standard error" % name, err, "")
+            cases.check(ready, "%s: the script was waiting" % name, err[-1000:])
+            cases.eq(p.returncode, 0, "%s: a normal end, status 0" % name)
+            cases.eq(log, "logged before the signal\nStopped on request.\n",
+                     "%s: the log holds the line before it, then the stop" % name)
+            cases.eq(err, "", "%s: nothing on standard error" % name)
 
     # Even a kill leaves every line logged before it: the log is written line
     # by line.
@@ -91,7 +91,7 @@ with kivtest.Session() as s:
     p.stdout.readline()
     p.kill()
     p.wait(30)
-    cases.eq("SIGKILL: the lines logged before it are in errors.log", s.errors_log(), "one line\nand a second\n")
+    cases.eq(s.errors_log(), "one line\nand a second\n", "SIGKILL: the lines logged before it are in errors.log")
 
 
 # A house of two rooms: the first game breaks after it has begun, the second
@@ -120,10 +120,10 @@ try:
         def traceback_logged(what, log):
             lines = log.splitlines()
             at = [i for i, l in enumerate(lines) if l.startswith("The mini-game boom stopped because of an error: ")]
-            cases.check(what + ": errors.log has the error", len(at) == 1 and "attempt to index" in lines[at[0]], log)
-            cases.check(what + ": and its traceback, naming the game's file and line",
-                        at and "stack traceback:" in lines[at[0] + 1] and "extras/boom:5:" in log, log)
-            cases.check(what + ": no ERR line: nothing escaped", "ERR:" not in log, log)
+            cases.check(len(at) == 1 and "attempt to index" in lines[at[0]], what + ": errors.log has the error", log)
+            cases.check(at and "stack traceback:" in lines[at[0] + 1] and "extras/boom:5:" in log,
+                        what + ": and its traceback, naming the game's file and line", log)
+            cases.check("ERR:" not in log, what + ": no ERR line: nothing escaped", log)
 
         p = Player(s, [os.path.join(folder, "game"), "--house-url=" + server.url], folder, "Creepstead")
         ok = p.focus() and p.skip_logo() and p.hear("Single game play")
@@ -138,13 +138,13 @@ try:
         ok = ok and p.hear("Play")
         if ok:
             p.keys("Return")
-        cases.check("single play: the game began", ok and p.hear("Boom begins."), p.report())
-        cases.check("single play: the player hears that it stopped", p.hear(STOPPED), p.report())
-        cases.check("single play: Enter closes it; the game's options come back",
-                    p.hold_until("Return", "Select an option from the menu", first_wait=0.5, every=3.0), p.report())
+        cases.check(ok and p.hear("Boom begins."), "single play: the game began", p.report())
+        cases.check(p.hear(STOPPED), "single play: the player hears that it stopped", p.report())
+        cases.check(p.hold_until("Return", "Select an option from the menu", first_wait=0.5, every=3.0),
+                    "single play: Enter closes it; the game's options come back", p.report())
         if p.hear("Play"):
             p.keys("Down")
-        cases.check("single play: the menu answers keys", p.hear("learn sounds"), p.report())
+        cases.check(p.hear("learn sounds"), "single play: the menu answers keys", p.report())
         p.keys("Escape")
         p.hear("boom")
         p.keys("Escape")
@@ -152,7 +152,7 @@ try:
         p.keys("Escape")
         p.hear(MAIN_PROMPT)
         rc, out, err, log = leave(p)
-        cases.eq("single play: the game ends normally", rc, 0)
+        cases.eq(rc, 0, "single play: the game ends normally")
         traceback_logged("single play", log)
 
         p = Player(s, [os.path.join(folder, "game"), "--house-url=" + server.url], folder, "Creepstead")
@@ -161,17 +161,17 @@ try:
             p.keys("Down")
         if ok and p.hear("Linear play all games"):
             p.keys("Return")
-        cases.check("linear play: the game began", p.hear("Boom begins."), p.report())
-        cases.check("linear play: the player hears that it stopped", p.hear(STOPPED), p.report())
-        cases.check("linear play: Enter goes on to the next game",
-                    p.hold_until("Return", "Calm game.", first_wait=0.5, every=3.0), p.report())
+        cases.check(p.hear("Boom begins."), "linear play: the game began", p.report())
+        cases.check(p.hear(STOPPED), "linear play: the player hears that it stopped", p.report())
+        cases.check(p.hold_until("Return", "Calm game.", first_wait=0.5, every=3.0),
+                    "linear play: Enter goes on to the next game", p.report())
         summary = p.press_until_like("space", r"Linear play is over\. You played every game in the house\. "
                                      r"Games played: 2\. Total score: 7\.")
-        cases.check("linear play: the summary counts both games", summary is not None, p.report())
+        cases.check(summary is not None, "linear play: the summary counts both games", p.report())
         p.hold_until("Return", MAIN_PROMPT, first_wait=0.5, every=3.0)
         p.hear("Single game play")
         rc, out, err, log = leave(p)
-        cases.eq("linear play: the game ends normally", rc, 0)
+        cases.eq(rc, 0, "linear play: the game ends normally")
         traceback_logged("linear play", log)
 finally:
     shutil.rmtree(folder, ignore_errors=True)

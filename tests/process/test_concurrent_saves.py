@@ -21,6 +21,6 @@ with kivtest.Session(display=False, audio=False, speech=False) as s:
     concurrent_saves.check_all(cases, s.dir, lambda path, text_file, go: subprocess.Popen(
         [kiv_run, writer, path, text_file, str(SAVES), go], cwd=s.work, env=env,
         stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE))
-    cases.check("the saves logged nothing", not s.errors_log(), s.errors_log())
+    cases.check(not s.errors_log(), "the saves logged nothing", s.errors_log())
 
 sys.exit(cases.finish())

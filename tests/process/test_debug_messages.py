@@ -23,12 +23,12 @@ print(kiv.sound():load("missing.ogg", ""), kiv.sound_pool(1):play_stationary("po
 with kivtest.Session(display=True, audio=True, speech=False) as s:
     script = write_script(s, "loads.lua", LOADS)
     rc, out, err = s.run([kiv_run, script])
-    cases.eq("kiv-run: the loads fail", out.split(), ["false", "-1", "false"])
-    cases.eq("kiv-run: one line for each, naming the file and why", s.errors_log(), "".join([
+    cases.eq(out.split(), ["false", "-1", "false"], "kiv-run: the loads fail")
+    cases.eq(s.errors_log(), "".join([
         "Could not load sound file missing.ogg: missing.\n",
         "Could not load sound file pool_missing.ogg: missing.\n",
         "Could not load sound file folder.ogg: not a regular file.\n",
-    ]))
+    ]), "kiv-run: one line for each, naming the file and why")
 
 # The game in a folder without its sounds: the logo and the menu sounds are
 # missing.
@@ -46,13 +46,13 @@ try:
             if ok and p.hear("exit"):
                 p.keys("Return")
             rc, out, err, log = p.finish()
-            cases.check(name + ": the main menu came and the game ended normally", ok and rc == 0, p.report())
+            cases.check(ok and rc == 0, name + ": the main menu came and the game ended normally", p.report())
             if debug:
-                cases.check(name + ": the missing logo is logged", LOGO_LINE in log, log)
-                cases.check(name + ": and the menu's sounds",
-                            "Could not load sound file sounds/menu_move.opus: missing.\n" in log, log)
+                cases.check(LOGO_LINE in log, name + ": the missing logo is logged", log)
+                cases.check("Could not load sound file sounds/menu_move.opus: missing.\n" in log,
+                            name + ": and the menu's sounds", log)
             else:
-                cases.check(name + ": no load is logged", "Could not load" not in log, log)
+                cases.check("Could not load" not in log, name + ": no load is logged", log)
 finally:
     shutil.rmtree(folder, ignore_errors=True)
 sys.exit(cases.finish())

@@ -41,19 +41,19 @@ with kivtest.Session() as s:
         rc, out, err = s.run([kiv_run, script])
         log = s.errors_log()
         failed = expected is None or "ERR: " in expected
-        cases.eq(name + ": exit status", rc, 1 if failed else 0)
+        cases.eq(rc, 1 if failed else 0, name + ": exit status")
         if expected is None:
-            cases.check(name, log is not None and log.startswith("ERR: ") and log.count("\n") >= 2
-                        and log.count("ERR: ") == 1 and "no_such_module_here" in log, repr(log))
+            cases.check(log is not None and log.startswith("ERR: ") and log.count("\n") >= 2
+                        and log.count("ERR: ") == 1 and "no_such_module_here" in log, name, repr(log))
         else:
-            cases.eq(name, log, expected.replace("SCRIPT", script))
+            cases.eq(log, expected.replace("SCRIPT", script), name)
         # An author running a file sees an escaped error on standard error,
         # with its traceback; a run to the end writes nothing there.
         if failed:
-            cases.check(name + ": the error on stderr", (log or "")[len("ERR: "):].split("\n")[0] in err
-                        and "ERR" not in err, err)
+            cases.check((log or "")[len("ERR: "):].split("\n")[0] in err
+                        and "ERR" not in err, name + ": the error on stderr", err)
         else:
-            cases.eq(name + ": nothing on stderr", err, "")
+            cases.eq(err, "", name + ": nothing on stderr")
 
     # errors.log is never opened through a link or into a pipe (which would
     # hang the start): that place counts as one that cannot be written, and
@@ -73,26 +73,26 @@ with kivtest.Session() as s:
         made = os.lstat(log_path).st_mode
         script = write_script(s, "script.lua", 'kiv.log("logged\\n") print("ran")')
         rc, out, err = s.run([kiv_run, script], timeout=30)
-        cases.eq("errors.log is %s: the run ends well" % what, (rc, out), (0, "ran\n"))
+        cases.eq((rc, out), (0, "ran\n"), "errors.log is %s: the run ends well" % what)
         with open(outside) as f:
-            cases.eq("errors.log is %s: the file outside is untouched" % what, f.read(), "precious\n")
-        cases.check("errors.log is %s: nothing made through it" % what, not os.path.exists(outside + ".missing"))
-        cases.eq("errors.log is %s: left as it was" % what, os.lstat(log_path).st_mode, made)
+            cases.eq(f.read(), "precious\n", "errors.log is %s: the file outside is untouched" % what)
+        cases.check(not os.path.exists(outside + ".missing"), "errors.log is %s: nothing made through it" % what)
+        cases.eq(os.lstat(log_path).st_mode, made, "errors.log is %s: left as it was" % what)
         with open(fallback) if os.path.exists(fallback) else open(os.devnull) as f:
-            cases.eq("errors.log is %s: the log is in the data folder" % what, f.read(), "logged\n")
+            cases.eq(f.read(), "logged\n", "errors.log is %s: the log is in the data folder" % what)
     os.remove(log_path)
 
     # A missing script file: the library's cannot-open message, one line.
     rc, out, err = s.run([kiv_run, os.path.join(s.dir, "missing.lua")])
     log = s.errors_log()
-    cases.check("a missing script file gives one ERR line with the cannot-open text",
-                rc == 1 and log.startswith("ERR: cannot open ") and log.count("\n") == 1, repr(log))
+    cases.check(rc == 1 and log.startswith("ERR: cannot open ") and log.count("\n") == 1,
+                "a missing script file gives one ERR line with the cannot-open text", repr(log))
 
     # Arguments: program first, order kept, the shell's words unexpanded here.
     script = write_script(s, "args.lua", 'for i, a in ipairs(kiv.arg) do print(i, a) end')
     rc, out, err = s.run([kiv_run, script, "two", "*", "four five"])
-    cases.eq("kiv.arg holds every argument, program first",
-             out.splitlines(), ["1\t" + kiv_run, "2\t" + script, "3\ttwo", "4\t*", "5\tfour five"])
+    cases.eq(out.splitlines(),
+             ["1\t" + kiv_run, "2\t" + script, "3\ttwo", "4\t*", "5\tfour five"], "kiv.arg holds every argument, program first")
 
     # Script-owned objects are destroyed before Allegro goes: many objects,
     # a window and an error at the end must still shut down cleanly.
@@ -105,8 +105,8 @@ with kivtest.Session() as s:
         error("late")
     """)
     rc, out, err = s.run([kiv_run, script])
-    cases.eq("shutdown after a window, objects and an error: status 1 for the error", rc, 1)
-    cases.check("the late error is logged", (s.errors_log() or "").endswith(":7: late\n"), s.errors_log())
+    cases.eq(rc, 1, "shutdown after a window, objects and an error: status 1 for the error")
+    cases.check((s.errors_log() or "").endswith(":7: late\n"), "the late error is logged", s.errors_log())
 
     # The deliverable runs its start expression from the staged folder: the
     # start module, left with Space on the logo and Escape on the main menu.
@@ -116,11 +116,11 @@ with kivtest.Session() as s:
         if p.skip_logo():
             p.keys("Escape")
     rc, out, err, log = p.finish()
-    cases.check("game exits with 0", rc == 0, "status %s; %s; %s" % (rc, p.report(), err[-3000:]))
-    cases.check("game logs no script error", "ERR: " not in log, repr(log))
+    cases.check(rc == 0, "game exits with 0", "status %s; %s; %s" % (rc, p.report(), err[-3000:]))
+    cases.check("ERR: " not in log, "game logs no script error", repr(log))
 
     rc, out, err = s.run([kiv_run])
-    cases.check("kiv-run without a script says how to use it", rc == 2 and "usage" in err, err)
+    cases.check(rc == 2 and "usage" in err, "kiv-run without a script says how to use it", err)
 
     # An empty or relative XDG_DATA_HOME counts as unset: the saves and the
     # log's fallback both go to ~/.local/share, and so do the programs started.
@@ -131,7 +131,7 @@ with kivtest.Session() as s:
                 'print(os.getenv("XDG_DATA_HOME") or "unset")\n')
     for value in ("", "relative/share"):
         rc, out, err = s.run([kiv_run, script], extra_env={"XDG_DATA_HOME": value})
-        cases.eq("XDG_DATA_HOME=%r: the data folder and the environment" % value, out.split("\n")[:2],
-                 [want, "unset"])
+        cases.eq(out.split("\n")[:2], [want, "unset"],
+                 "XDG_DATA_HOME=%r: the data folder and the environment" % value)
 
 sys.exit(cases.finish())

@@ -103,14 +103,14 @@ def sides(g, windows, label):
     for t0, t1, side in windows:
         left, right = g.levels(t0, t1)
         margin = db(left, right) if side == "left" else db(right, left)
-        cases.check("%s: the draft is louder on the %s" % (label, side), margin > 3 and max(left, right) > 0.003,
+        cases.check(margin > 3 and max(left, right) > 0.003, "%s: the draft is louder on the %s" % (label, side),
                     "left %.4f right %.4f (%.1f dB)" % (left, right, margin))
 
 
 with kivtest.Session() as s:
     layout = crypt(s, SEED)
-    cases.check("the seeded crypt: the draft east of the start, the ghoul off the way",
-                layout.get("draft") == (4, 2) and layout.get("ghoul") not in layout.get("to_exit", []), layout)
+    cases.check(layout.get("draft") == (4, 2) and layout.get("ghoul") not in layout.get("to_exit", []),
+                "the seeded crypt: the draft east of the start, the ghoul off the way", layout)
     way = layout.get("to_exit", [])
     # The way out as far as the first cell of the second chamber: past the
     # first doorway (a wall cell: the chambers are 3 cells and a wall).
@@ -140,18 +140,18 @@ with kivtest.Session() as s:
             g.xdo("key", "--delay", STEP_GAP_MS, *keys)
             message = whole_message(g, "You won!")
     result, out, err, log = g.finish()
-    cases.check("win: played through", message is not None, g.report())
-    cases.eq("win: run_game returned false", result, "false")
-    cases.check("win: C tells the second chamber", chamber is not None and chamber.groups() == ("2", "2"),
+    cases.check(message is not None, "win: played through", g.report())
+    cases.eq(result, "false", "win: run_game returned false")
+    cases.check(chamber is not None and chamber.groups() == ("2", "2"), "win: C tells the second chamber",
                 chamber and chamber.group(0))
     said = g.texts()
-    cases.check("win: the ghoul left its lair before the exit",
-                WOKE in said and "You won!" in said and said.index(WOKE) < said.index("You won!"), said[-12:])
-    cases.check("win: HRTF on (data sets asked for)", "Built-In 44100hz" in out, out[-500:])
-    cases.check("win: a new best score", message is not None and message.group(4) == "New best score!", message)
+    cases.check(WOKE in said and "You won!" in said and said.index(WOKE) < said.index("You won!"),
+                "win: the ghoul left its lair before the exit", said[-12:])
+    cases.check("Built-In 44100hz" in out, "win: HRTF on (data sets asked for)", out[-500:])
+    cases.check(message is not None and message.group(4) == "New best score!", "win: a new best score", message)
     win_score = message.group(1) if message else None
-    cases.eq("win: the best score is kept", best_file(s), win_score)
-    cases.check("win: clean logs", "ERR" not in log and "Sanitizer" not in err, log + err[-2000:])
+    cases.eq(best_file(s), win_score, "win: the best score is kept")
+    cases.check("ERR" not in log and "Sanitizer" not in err, "win: clean logs", log + err[-2000:])
     sides(g, windows, "HRTF")
 
     # A loss: running wakes the ghoul, which hunts the player down.
@@ -163,14 +163,14 @@ with kivtest.Session() as s:
             t_heard = g.now()
             message = whole_message(g, "You lost: the ghoul caught you.")
     result, out, err, log = g.finish()
-    cases.check("loss: played through", message is not None, g.report())
-    cases.eq("loss: run_game returned true", result, "true")
-    cases.check("loss: the best score of the win announced",
-                message is not None and message.group(5) == win_score, message)
-    cases.eq("loss: the best score file unchanged", best_file(s), win_score)
+    cases.check(message is not None, "loss: played through", g.report())
+    cases.eq(result, "true", "loss: run_game returned true")
+    cases.check(message is not None and message.group(5) == win_score,
+                "loss: the best score of the win announced", message)
+    cases.eq(best_file(s), win_score, "loss: the best score file unchanged")
     if message is not None:
         loud = [m for m in g.loud_moments() if m > t_heard]
-        cases.check("loss: the ghoul heard coming", len(loud) > 10, loud[:5])
+        cases.check(len(loud) > 10, "loss: the ghoul heard coming", loud[:5])
 
     # Left with Escape and Enter, on the stereo pool: OpenAL Soft finds no
     # data set in an empty folder.
@@ -206,20 +206,20 @@ with kivtest.Session() as s:
                     g.xdo("keydown", "Return")
                     message = whole_message(g, "You left the game.", held="Return")
     result, out, err, log = g.finish()
-    cases.check("leave: played through", message is not None, g.report())
-    cases.eq("leave: run_game returned false", result, "false")
-    cases.check("leave: no data set, so the stereo pool", "0 hrtf tables!" in out, out[-500:])
+    cases.check(message is not None, "leave: played through", g.report())
+    cases.eq(result, "false", "leave: run_game returned false")
+    cases.check("0 hrtf tables!" in out, "leave: no data set, so the stereo pool", out[-500:])
     for key, pattern in [("s", "the score"), ("t", "the time"), ("h", "the health"), ("f", "the facing"),
                          ("c", "the chamber")]:
-        cases.check("leave: %s speaks %s" % (key.upper(), pattern), spoken.get(key), g.report())
-    cases.check("leave: the best score announced", message is not None and message.group(5) == win_score, message)
-    cases.check("leave: clean logs", "ERR" not in log and "Sanitizer" not in err, log + err[-2000:])
+        cases.check(spoken.get(key), "leave: %s speaks %s" % (key.upper(), pattern), g.report())
+    cases.check(message is not None and message.group(5) == win_score, "leave: the best score announced", message)
+    cases.check("ERR" not in log and "Sanitizer" not in err, "leave: clean logs", log + err[-2000:])
     if message is not None:
         sides(g, windows, "stereo pool")
         quiet = max(g.levels(t_question + 0.4, t_question + 1.1))
         again = max(g.levels(t_back + 0.3, t_back + 1.1))
-        cases.check("leave: quiet while the question is open", quiet < 0.002, "%.4f" % quiet)
-        cases.check("leave: the draft again after Escape", again > 0.005 and db(again, quiet) > 15,
+        cases.check(quiet < 0.002, "leave: quiet while the question is open", "%.4f" % quiet)
+        cases.check(again > 0.005 and db(again, quiet) > 15, "leave: the draft again after Escape",
                     "%.4f then %.4f" % (quiet, again))
 
     # The HRTF path renders through the data set it finds: with the only set
@@ -228,7 +228,7 @@ with kivtest.Session() as s:
     sets = os.path.join(s.work, "sets")
     rc, out, err = s.run(["python3", os.path.join(kivtest.TESTS, "harness", "hrtf_sets.py"), sets,
                           "even-44100=1,1"])
-    cases.eq("the even data set was built", rc, 0)
+    cases.eq(rc, 0, "the even data set was built")
     conf = os.path.join(s.work, "even.conf")
     with open(conf, "w") as f:
         f.write("[general]\nhrtf-paths = %s\n" % sets)
@@ -243,15 +243,15 @@ with kivtest.Session() as s:
             g.keys("Return")
             whole_message(g, "You left the game.")
     result, out, err, log = g.finish()
-    cases.eq("even set: run_game returned false", result, "false")
+    cases.eq(result, "false", "even set: run_game returned false")
     if result == "false":
         quiet = max(g.levels(t_question + 0.4, t_question + 1.1))
-        cases.check("even set: the 3D sounds pause while the question is open", quiet < 0.002, "%.4f" % quiet)
-    cases.check("even set: the only data set is asked for", out.startswith("even-44100\n"), out[:200])
+        cases.check(quiet < 0.002, "even set: the 3D sounds pause while the question is open", "%.4f" % quiet)
+    cases.check(out.startswith("even-44100\n"), "even set: the only data set is asked for", out[:200])
     if t is not None:
         left, right = g.levels(t + 0.3, t + 1.3)
-        cases.check("even set: the draft on the right is heard alike in both ears",
-                    left > 0.003 and abs(db(right, left)) < 1.5, "left %.4f right %.4f" % (left, right))
-    cases.eq("no text that carries state is cut off within 0.5 s", cut_off(s, STATE_TEXT), [])
+        cases.check(left > 0.003 and abs(db(right, left)) < 1.5,
+                    "even set: the draft on the right is heard alike in both ears", "left %.4f right %.4f" % (left, right))
+    cases.eq(cut_off(s, STATE_TEXT), [], "no text that carries state is cut off within 0.5 s")
 
 sys.exit(cases.finish())

@@ -271,35 +271,35 @@ for r in runs:
 
 for r in runs:
     name = "%s player, seed %d" % (r.kind, r.seed)
-    cases.check(name + ": played to an end or to the limit", r.outcome is not None and r.error is None,
+    cases.check(r.outcome is not None and r.error is None, name + ": played to an end or to the limit",
                 "%s %s" % (r.error, r.texts[-6:]))
     print("  %s: %s after %d moves (%d hurried)" % (name, r.outcome, r.steps, r.hurried))
     if CAUGHT in r.texts:
         before = r.texts[:r.texts.index(CAUGHT)]
-        cases.check(name + ": the growl came before the catch", GROWL in before, before[-8:])
+        cases.check(GROWL in before, name + ": the growl came before the catch", before[-8:])
     if WON in r.texts:
         before = r.texts[:r.texts.index(WON)]
-        cases.check(name + ": the ghoul was out of its lair before the escape", WOKE in before, before[-8:])
+        cases.check(WOKE in before, name + ": the ghoul was out of its lair before the escape", before[-8:])
     if r.outcome in ("won", "lost"):
-        cases.eq(name + ": run_game returned", r.result, "true" if r.outcome == "lost" else "false")
+        cases.eq(r.result, "true" if r.outcome == "lost" else "false", name + ": run_game returned")
     if r.kind == "random":
-        cases.check(name + ": did not escape", r.outcome in ("lost", "playing"), r.texts[-6:])
+        cases.check(r.outcome in ("lost", "playing"), name + ": did not escape", r.texts[-6:])
 
 # Standing still is safe from a catch without warning: the ghoul wakes, its
 # steps come, it growls, and the catch comes later.
 still = next(r for r in runs if r.kind == "still")
 at = still.said_at
-cases.eq("still player: caught", still.outcome, "lost")
-cases.check("still player: the ghoul woke, then growled, then caught",
-            WOKE in at and GROWL in at and CAUGHT in at and at[WOKE] < at[GROWL] < at[CAUGHT], at)
-cases.check("still player: the catch was told %.1f s or more after the growl" % GROWL_SECONDS,
-            GROWL in at and CAUGHT in at and at[CAUGHT] - at[GROWL] >= GROWL_SECONDS, at)
+cases.eq(still.outcome, "lost", "still player: caught")
+cases.check(WOKE in at and GROWL in at and CAUGHT in at and at[WOKE] < at[GROWL] < at[CAUGHT],
+            "still player: the ghoul woke, then growled, then caught", at)
+cases.check(GROWL in at and CAUGHT in at and at[CAUGHT] - at[GROWL] >= GROWL_SECONDS,
+            "still player: the catch was told %.1f s or more after the growl" % GROWL_SECONDS, at)
 asleep, coming = still.ghoul_heard or (None, None)
-cases.check("still player: the ghoul's steps heard on its way", coming is not None and coming > asleep + 15,
+cases.check(coming is not None and coming > asleep + 15, "still player: the ghoul's steps heard on its way",
             "loudest low band %s dB asleep, %s dB coming" % (asleep, coming))
 
 wins = [r.seed for r in runs if r.kind == "listening" and r.outcome == "won"]
-cases.check("the listening player escaped at least 3 of 5 crypts", len(wins) >= 3,
+cases.check(len(wins) >= 3, "the listening player escaped at least 3 of 5 crypts",
             "escaped %s of %s" % (wins, LISTENING_SEEDS))
 
 sys.exit(cases.finish())

@@ -150,26 +150,26 @@ def play_win(session, yards):
     strong = None
     lantern = None
     if g.focus() and g.hear("Lantern sprint."):
-        cases.check("win: the instructions, then no best score yet",
-                    g.hear_like(INSTRUCTIONS) is not None and g.hear("No best score yet.")
-                    and g.hear("Press Enter to start."), g.report())
+        cases.check(g.hear_like(INSTRUCTIONS) is not None and g.hear("No best score yet.")
+                    and g.hear("Press Enter to start."),
+                    "win: the instructions, then no best score yet", g.report())
         tap(g, "Return")
         g.hear(level_text(first))
         for key, expected in (("s", "Score: 0."), ("h", "3 lives.")):
             tap(g, key)
-            cases.check("win: %s speaks %r" % (key.upper(), expected), g.hear(expected, 20), g.report())
+            cases.check(g.hear(expected, 20), "win: %s speaks %r" % (key.upper(), expected), g.report())
         for key in ("F1", "F2"):
             tap(g, key)
-            cases.check("win: %s speaks the instructions" % key, g.hear_like(INSTRUCTIONS, 20) is not None,
+            cases.check(g.hear_like(INSTRUCTIONS, 20) is not None, "win: %s speaks the instructions" % key,
                         g.report())
         tap(g, "t")
         m = g.hear_like(r"^Time: (\d+) seconds left\.$", 20)
-        cases.check("win: T speaks the seconds left", m and 0 < int(m.group(1)) <= first.seconds, g.report())
+        cases.check(m and 0 < int(m.group(1)) <= first.seconds, "win: T speaks the seconds left", g.report())
         t = g.now()
         tap(g, "l")
-        cases.check("win: L tells where the lantern is",
-                    g.hear("The lantern: %d columns right, %d rows ahead." % (first.lantern_x - first.start_x,
-                                                                          first.depth - 1), 20), g.report())
+        cases.check(g.hear("The lantern: %d columns right, %d rows ahead." % (first.lantern_x - first.start_x,
+                                                                          first.depth - 1), 20),
+                    "win: L tells where the lantern is", g.report())
         lantern = (t, t + 1.0)
         for yard in yards:
             if yard.level > 1:
@@ -179,7 +179,7 @@ def play_win(session, yards):
                 here, strong, _ = cross(g, yard, here, STRONG, r"^Too strong! You landed in a bush\. 5 seconds lost\.$")
             else:
                 here, clean, _ = cross(g, yard, here, GOOD, r"^Across!$")
-                cases.check("win: a jump in the middle lands clean (level %d)" % yard.level, clean, g.report())
+                cases.check(clean, "win: a jump in the middle lands clean (level %d)" % yard.level, g.report())
             here = where(g)
             m = walk(g, yard, here, (yard.lantern_x, yard.depth))
             if not hasattr(m, "group"):
@@ -189,17 +189,17 @@ def play_win(session, yards):
         whole = end_message(g, "You won!")
         m = whole and re.fullmatch(r"You won! Score: (\d+)\. Time: .+\. Yards crossed: 3 of 3\. New best score!",
                                    whole)
-        cases.check("win: the end names the score, the time, the yards and a new best",
-                    m and score is not None and int(m.group(1)) == score, "%r; %s" % (whole, g.report()))
+        cases.check(m and score is not None and int(m.group(1)) == score,
+                    "win: the end names the score, the time, the yards and a new best", "%r; %s" % (whole, g.report()))
         g.press_until_exit("Return", seconds=MESSAGE_KEY_SECONDS)
     result, out, err, log = g.finish()
-    cases.check("win: a jump too strong lands in a bush", strong is not None, g.report())
+    cases.check(strong is not None, "win: a jump too strong lands in a bush", g.report())
     # The recording is read once the game has ended: reading stops it.
     left, right = g.levels(*lantern) if lantern else (0, 0)
-    cases.check("win: the lantern to the right is louder on the right", right > 1.5 * left > 0,
+    cases.check(right > 1.5 * left > 0, "win: the lantern to the right is louder on the right",
                 "left %.4f, right %.4f" % (left, right))
-    cases.check("win: run_game returns false", result == "false", "got %r; %s" % (result, err[-1500:]))
-    cases.check("win: no script error", "ERR:" not in log, log + err[-1500:])
+    cases.check(result == "false", "win: run_game returns false", "got %r; %s" % (result, err[-1500:]))
+    cases.check("ERR:" not in log, "win: no script error", log + err[-1500:])
     return score
 
 
@@ -210,13 +210,13 @@ def play_loss(session, yards, best):
     splash = None
     if g.focus() and g.hear("Lantern sprint."):
         m = g.hear_like(r"^Best score: (\d+)\.$")
-        cases.check("loss: the instructions announce the best score", m and int(m.group(1)) == best, g.report())
+        cases.check(m and int(m.group(1)) == best, "loss: the instructions announce the best score", g.report())
         tap(g, "Return")
         g.hear(level_text(first))
         here = (first.start_x, 1)
         here, weak, leapt = cross(g, first, here, WEAK,
                            r"^Too weak! You fell in the ditch and climbed back\. 2 lives left\.$")
-        cases.check("loss: a jump too weak falls in the ditch", weak is not None, g.report())
+        cases.check(weak is not None, "loss: a jump too weak falls in the ditch", g.report())
         splash = leapt
         time.sleep(2.5)  # the yard alone after it, to hear the splash against
         # Into the holes of the near side until no life is left. A step
@@ -251,24 +251,24 @@ def play_loss(session, yards, best):
                 time.sleep(0.02)
             if len(hole_falls(g)) > before:
                 falls.append((hole_falls(g)[-1], t))
-        cases.eq("loss: each fall into a hole costs a life, to the last", hole_falls(g), [1, 0])
+        cases.eq(hole_falls(g), [1, 0], "loss: each fall into a hole costs a life, to the last")
         whole = end_message(g, "You lost: no lives left.")
-        cases.check("loss: the end says why, the score, the time, the yards and the best score standing",
-                    whole and re.fullmatch(r"You lost: no lives left\. Score: 0\. Time: .+\. Yards crossed: 0 of 3\. "
-                                           + re.escape("Best score: %d." % best), whole), "%r; %s" % (whole, g.report()))
+        cases.check(whole and re.fullmatch(r"You lost: no lives left\. Score: 0\. Time: .+\. Yards crossed: 0 of 3\. "
+                                           + re.escape("Best score: %d." % best), whole),
+                    "loss: the end says why, the score, the time, the yards and the best score standing", "%r; %s" % (whole, g.report()))
         g.press_until_exit("Return", seconds=MESSAGE_KEY_SECONDS)
     result, out, err, log = g.finish()
-    cases.check("loss: run_game returns true", result == "true", "got %r; %s" % (result, err[-1500:]))
+    cases.check(result == "true", "loss: run_game returns true", "got %r; %s" % (result, err[-1500:]))
     if splash is not None:
         # From the leap, when the bar has gone quiet, to the end of the splash.
         heard, after = loudest_low(g, splash + 0.05, splash + 0.85), loudest_low(g, splash + 1.6, splash + 2.2)
-        cases.check("loss: the splash is heard over the yard", heard > 4 * after,
+        cases.check(heard > 4 * after, "loss: the splash is heard over the yard",
                     "levels %r, then %r" % (heard, after))
     for lives, t in falls:
         before, fall = g.levels(t - 0.6, t - 0.1), g.levels(t + 0.1, t + 1.3)
-        cases.check("loss: the fall is heard over the yard (%d left)" % lives, max(fall) > 2 * max(before),
+        cases.check(max(fall) > 2 * max(before), "loss: the fall is heard over the yard (%d left)" % lives,
                     "levels %r, before %r" % (fall, before))
-    cases.check("loss: no script error", "ERR:" not in log, log + err[-1500:])
+    cases.check("ERR:" not in log, "loss: no script error", log + err[-1500:])
 
 
 def play_leave(session, yards):
@@ -282,7 +282,7 @@ def play_leave(session, yards):
         for key in ("s", "h", "c", "l", "t"):
             tap(g, key)
             time.sleep(0.3)
-        cases.check("leave: S and H answer at the instructions", g.hear("Score: 0.", 20) and g.hear("3 lives.", 20),
+        cases.check(g.hear("Score: 0.", 20) and g.hear("3 lives.", 20), "leave: S and H answer at the instructions",
                     g.report())
         tap(g, "Escape")
         g.hear(QUESTION)
@@ -290,8 +290,8 @@ def play_leave(session, yards):
         g.hear("Back to the game.")
         time.sleep(0.5)
         said = g.texts()[before:]
-        cases.eq("leave: nothing of the yard is said before the first yard",
-                 [s for s in said if YARD_TEXT.search(s)], [])
+        cases.eq([s for s in said if YARD_TEXT.search(s)],
+                 [], "leave: nothing of the yard is said before the first yard")
         tap(g, "Return")
         g.hear(level_text(yards[0]))
         tap(g, "h")
@@ -310,7 +310,7 @@ def play_leave(session, yards):
         time.sleep(1.0)
         again = (t + 0.2, t + 1.0)
         tap(g, "c")
-        cases.check("leave: play goes on where it was", g.hear("Column 4, row 1.", 20), g.report())
+        cases.check(g.hear("Column 4, row 1.", 20), "leave: play goes on where it was", g.report())
         # Escape at the power bar calls the jump off; it does not ask to leave.
         first = yards[0]
         route = first.path((first.start_x, 1), (first.lantern_x, first.depth))
@@ -319,28 +319,28 @@ def play_leave(session, yards):
         g.hold("Up", STEP_SECONDS)
         g.hear("Jump! Space to leap.")
         tap(g, "Escape")
-        cases.check("leave: Escape at the power bar keeps the player on the bank",
-                    g.hear("You stay on the bank.", 20) and where(g) == bank, g.report())
+        cases.check(g.hear("You stay on the bank.", 20) and where(g) == bank,
+                    "leave: Escape at the power bar keeps the player on the bank", g.report())
         time.sleep(0.5)
-        cases.check("leave: ... and does not ask to leave", QUESTION not in g.texts()[g.heard:], g.report())
+        cases.check(QUESTION not in g.texts()[g.heard:], "leave: ... and does not ask to leave", g.report())
         tap(g, "Escape")
         g.hear(QUESTION)
         tap(g, "Return")
         whole = end_message(g, "You left the game.")
-        cases.check("leave: the end speaks the result",
-                    whole and re.fullmatch(r"You left the game\. Score: 0\. Time: \d+ seconds?\. Yards crossed: 0 of 3\. "
-                                           r"Best score: \d+\.", whole), "%r; %s" % (whole, g.report()))
+        cases.check(whole and re.fullmatch(r"You left the game\. Score: 0\. Time: \d+ seconds?\. Yards crossed: 0 of 3\. "
+                                           r"Best score: \d+\.", whole),
+                    "leave: the end speaks the result", "%r; %s" % (whole, g.report()))
         g.press_until_exit("Return", seconds=MESSAGE_KEY_SECONDS)
     result, out, err, log = g.finish()
-    cases.check("leave: run_game returns false", result == "false", "got %r; %s" % (result, err[-1500:]))
+    cases.check(result == "false", "leave: run_game returns false", "got %r; %s" % (result, err[-1500:]))
     if again:
         playing, paused, again = g.levels(*playing), g.levels(*paused), g.levels(*again)
-        cases.check("leave: the yard is heard before the question", max(playing) > 0.003, "levels %r" % (playing,))
-        cases.check("leave: every sound pauses at the question", max(paused) < 0.1 * max(playing),
+        cases.check(max(playing) > 0.003, "leave: the yard is heard before the question", "levels %r" % (playing,))
+        cases.check(max(paused) < 0.1 * max(playing), "leave: every sound pauses at the question",
                     "before %r, at the question %r" % (playing, paused))
-        cases.check("leave: Escape goes on and the sounds come back", max(again) > 0.5 * max(playing),
+        cases.check(max(again) > 0.5 * max(playing), "leave: Escape goes on and the sounds come back",
                     "before %r, after %r" % (playing, again))
-    cases.check("leave: no script error", "ERR:" not in log, log + err[-1500:])
+    cases.check("ERR:" not in log, "leave: no script error", log + err[-1500:])
 
 
 # The game's sounds: all made, named for the sound lesson, their recordings credited.
@@ -350,14 +350,14 @@ with open(os.path.join(staged, "credits.txt"), encoding="utf-8") as f:
     credits = f.read()
 for sound in manifest["sounds"]:
     name = sound["name"]
-    cases.check("%s is made, mono, and read as words in the lesson" % name,
-                os.path.isfile(os.path.join(staged, "sounds", ID, name)) and sound["channels"] == 1
-                and re.fullmatch(r"[a-z]+(-[a-z]+)*\.opus", name) and "-music" not in name)
+    cases.check(os.path.isfile(os.path.join(staged, "sounds", ID, name)) and sound["channels"] == 1
+                and re.fullmatch(r"[a-z]+(-[a-z]+)*\.opus", name) and "-music" not in name,
+                "%s is made, mono, and read as words in the lesson" % name)
 for key in sorted({layer["source"] for sound in manifest["sounds"] for layer in sound["layers"] if "source" in layer}):
     src = manifest["sources"][key]
     missing = [v for v in (os.path.basename(src["file"]), src["package"], src["author"], src["license"])
                if v not in credits]
-    cases.check("credits.txt credits " + os.path.basename(src["file"]), not missing, "not found: " + ", ".join(missing))
+    cases.check(not missing, "credits.txt credits " + os.path.basename(src["file"]), "not found: " + ", ".join(missing))
 
 
 def play_timeout(yard, found):
@@ -396,30 +396,30 @@ def play_timeout(yard, found):
 
 with kivtest.Session() as s:
     yards, good, rc, err = layouts(s, LAYOUT_SEEDS)
-    cases.check("the layout code runs", rc == 0 and len(yards) == len(LAYOUT_SEEDS), err[-1500:])
+    cases.check(rc == 0 and len(yards) == len(LAYOUT_SEEDS), "the layout code runs", err[-1500:])
     for level in (1, 2, 3):
         shut = [seed for seed in LAYOUT_SEEDS for yard in yards.get(seed, [])[level - 1:level]
                 if yard.path((yard.start_x, 1), (yard.lantern_x, yard.depth)) is None]
         counted = [seed for seed in LAYOUT_SEEDS if len(yards.get(seed, [])) >= level]
-        cases.check("level %d: every seed's yard has a way around the hazards to the lantern" % level,
-                    counted == LAYOUT_SEEDS and not shut, "no way in the yards of seeds %r" % shut)
+        cases.check(counted == LAYOUT_SEEDS and not shut,
+                    "level %d: every seed's yard has a way around the hazards to the lantern" % level, "no way in the yards of seeds %r" % shut)
     played = yards.get(SEED, [])
     if played:
         first = played[0]
         near = [c for c in first.blocked() if abs(c[0] - first.start_x) + abs(c[1] - 1) <= HAZARD_HEARING]
-        cases.check("the played seed starts with the lantern alone on the right",
-                    first.lantern_x > first.start_x and not near, "hazards near the start: %r" % near)
+        cases.check(first.lantern_x > first.start_x and not near,
+                    "the played seed starts with the lantern alone on the right", "hazards near the start: %r" % near)
         timed = []
         timer_play = threading.Thread(target=play_timeout, args=(first, timed))
         timer_play.start()
         best = play_win(s, played)
-        cases.check("the best score file holds the win's score",
-                    os.path.exists(best_file(s)) and best is not None
-                    and float(open(best_file(s)).read()) == best, best_file(s))
+        cases.check(os.path.exists(best_file(s)) and best is not None
+                    and float(open(best_file(s)).read()) == best,
+                    "the best score file holds the win's score", best_file(s))
         play_loss(s, played, best or 0)
         play_leave(s, played)
         timer_play.join()
         for name, passed, detail in timed:
-            cases.check(name, passed, detail)
-        cases.eq("no text that carries state is cut off within 0.5 s", cut_off(s, STATE_TEXT), [])
+            cases.check(passed, name, detail)
+        cases.eq(cut_off(s, STATE_TEXT), [], "no text that carries state is cut off within 0.5 s")
 sys.exit(cases.finish())

@@ -109,7 +109,7 @@ def listening(seed, yards, lesson, found):
 
 with kivtest.Session() as s:
     yards, good, rc, err = layouts(s, SEEDS)
-    cases.check("the layout code runs", rc == 0 and sorted(yards) == SEEDS, err[-1500:])
+    cases.check(rc == 0 and sorted(yards) == SEEDS, "the layout code runs", err[-1500:])
 lesson = Lesson(os.path.join(build_dir(), "sounds", ID))
 deaf, heard = {}, {}
 plays = [threading.Thread(target=not_listening, args=(seed, deaf)) for seed in SEEDS]
@@ -123,11 +123,11 @@ for seed in SEEDS:
     run = deaf.get(seed, {})
     lost = run.get("end") is not None and run["end"].startswith("You lost") and run.get("result") == "true"
     playing = run.get("end") is None and run.get("seconds", 0) >= LIMIT
-    cases.check("not listening, seed %d: lost, or still playing at %d s (%s)"
-                % (seed, LIMIT, run.get("end") or "%.0f s" % run.get("seconds", 0)), lost or playing,
+    cases.check(lost or playing, "not listening, seed %d: lost, or still playing at %d s (%s)"
+                % (seed, LIMIT, run.get("end") or "%.0f s" % run.get("seconds", 0)),
                 "%r" % {k: run.get(k) for k in ("end", "result", "seconds", "err")})
-    cases.check("not listening, seed %d: no script error" % seed, "ERR:" not in run.get("log", ""), run.get("log"))
-cases.eq("not listening: no win", [seed for seed in SEEDS if (deaf.get(seed, {}).get("end") or "") == "You won!"], [])
+    cases.check("ERR:" not in run.get("log", ""), "not listening, seed %d: no script error" % seed, run.get("log"))
+cases.eq([seed for seed in SEEDS if (deaf.get(seed, {}).get("end") or "") == "You won!"], [], "not listening: no win")
 
 crossed = [seed for seed in SEEDS if heard.get(seed, {}).get("outcomes", [])[:1] == ["reached"]]
 won = [seed for seed in SEEDS if heard.get(seed, {}).get("end") == "You won!"
@@ -135,10 +135,10 @@ won = [seed for seed in SEEDS if heard.get(seed, {}).get("end") == "You won!"
 detail = "\n".join("seed %d: %r, %r\n    %s" % (seed, heard.get(seed, {}).get("outcomes"), heard.get(seed, {}).get("end"),
                                                 "\n    ".join(heard.get(seed, {}).get("notes", [])))
                    for seed in SEEDS)
-cases.check("listening: the first yard crossed by ear on at least 4 seeds of 5 (%r)" % crossed, len(crossed) >= 4,
+cases.check(len(crossed) >= 4, "listening: the first yard crossed by ear on at least 4 seeds of 5 (%r)" % crossed,
             detail)
-cases.check("listening: won on at least 3 seeds of 5 (%r)" % won, len(won) >= 3, detail)
+cases.check(len(won) >= 3, "listening: won on at least 3 seeds of 5 (%r)" % won, detail)
 for seed in SEEDS:
-    cases.check("listening, seed %d: no script error" % seed, "ERR:" not in heard.get(seed, {}).get("log", ""),
+    cases.check("ERR:" not in heard.get(seed, {}).get("log", ""), "listening, seed %d: no script error" % seed,
                 heard.get(seed, {}).get("log"))
 sys.exit(cases.finish())

@@ -195,43 +195,43 @@ def leaving(s):
         for key, text in (("s", r"Score: 0\."), ("t", r"Time: \d seconds?\."), ("h", r"3 lives\."),
                           ("w", r"The parade has not begun\."), ("c", r"Column 5, row 4\. The light is above you\.")):
             g.keys(key)
-            cases.check("leaving: %s says %r" % (key.upper(), text), g.hear_like(text, timeout=10), g.report())
+            cases.check(g.hear_like(text, timeout=10), "leaving: %s says %r" % (key.upper(), text), g.report())
         moments["hum"] = (ready_at + 0.3, g.now())
         g.keys("space")
-        cases.check("leaving: Space starts the parade", g.hear("Wave 1. 2 moths.", timeout=10), g.report())
+        cases.check(g.hear("Wave 1. 2 moths.", timeout=10), "leaving: Space starts the parade", g.report())
         g.keys("w")
-        cases.check("leaving: W says the wave", g.hear("Wave 1 of 5, 2 moths left.", timeout=10), g.report())
+        cases.check(g.hear("Wave 1 of 5, 2 moths left.", timeout=10), "leaving: W says the wave", g.report())
         # Four steps to the right edge, then a bump against it; the first moth
         # comes in at the left edge.
         g.keys("Right", "Right", "Right", "Right")
         g.keys("c")
-        cases.check("leaving: four taps walk four steps", g.hear(place_text((9, 4), (5, 4)), timeout=10), g.report())
+        cases.check(g.hear(place_text((9, 4), (5, 4)), timeout=10), "leaving: four taps walk four steps", g.report())
         bump_at = g.now()
         g.keys("Right")
         g.keys("c")
-        cases.check("leaving: the edge stops the player", g.hear(place_text((9, 4), (5, 4)), timeout=10), g.report())
+        cases.check(g.hear(place_text((9, 4), (5, 4)), timeout=10), "leaving: the edge stops the player", g.report())
         searched["bump"] = (bump_at, max(bump_at + 0.3, g.now()), 0.3)
         miss_at = g.now()
         g.keys("space")
         g.keys("s", "Left", "c")
-        cases.check("leaving: a miss costs 5 points, below 0 too", g.hear("Score: -5.", timeout=10), g.report())
-        cases.check("leaving: a step tapped while the net is tangled is dropped",
-                    g.hear(place_text((9, 4), (5, 4)), timeout=10), g.report())
+        cases.check(g.hear("Score: -5.", timeout=10), "leaving: a miss costs 5 points, below 0 too", g.report())
+        cases.check(g.hear(place_text((9, 4), (5, 4)), timeout=10),
+                    "leaving: a step tapped while the net is tangled is dropped", g.report())
         searched["miss"] = (miss_at, max(miss_at + 0.4, g.now()), 0.4)
         time.sleep(max(0, miss_at + TANGLE + 0.3 - g.now()))
         # Held, an arrow walks on: three steps to the far edge, at a step
         # every 0.15 s, in well under the 0.7 s it is held.
         g.hold("Up", 0.7)
         g.keys("c")
-        cases.check("leaving: an arrow held walks on to the edge", g.hear(place_text((9, 7), (5, 4)), timeout=10),
+        cases.check(g.hear(place_text((9, 7), (5, 4)), timeout=10), "leaving: an arrow held walks on to the edge",
                     g.report())
         g.hold("Escape")
-        cases.check("leaving: Escape asks", g.hear(QUESTION, timeout=10), g.report())
+        cases.check(g.hear(QUESTION, timeout=10), "leaving: Escape asks", g.report())
         asked = g.now()
         time.sleep(0.7)
         moments["question"] = (asked + 0.1, g.now())
         g.hold("Escape")
-        cases.check("leaving: Escape at the question goes on", g.hear("Back to the game.", timeout=10), g.report())
+        cases.check(g.hear("Back to the game.", timeout=10), "leaving: Escape at the question goes on", g.report())
         back = g.now()
         g.keys("c")
         g.hear(place_text((9, 7), (5, 4)), timeout=10)
@@ -242,9 +242,9 @@ def leaving(s):
         g.hold("Return")
     whole = end_message(g, LEFT_GAME)
     result, out, err, log = g.finish()
-    cases.eq("leaving: returns false", result, "false")
-    cases.check("leaving: the end says the score and the time",
-                whole is not None and "Score: -5." in whole and re.search(r"Time: \d+ seconds?\.", whole), repr(whole))
+    cases.eq(result, "false", "leaving: returns false")
+    cases.check(whole is not None and "Score: -5." in whole and re.search(r"Time: \d+ seconds?\.", whole),
+                "leaving: the end says the score and the time", repr(whole))
     level = dict((k, g.levels(*v)) for k, v in moments.items())
     # The bump where the right channel is loudest; the miss where either is.
     for k, pick in (("bump", lambda lv: lv[1]), ("miss", max)):
@@ -253,17 +253,17 @@ def leaving(s):
             level[k] = loudest(lambda a, b, pick=pick: (lambda lv: (pick(lv), lv))(g.levels(a, b)),
                                first, last, width)[1]
     shown = dict((k, "left %.1f dBFS, right %.1f dBFS" % (dbfs(l), dbfs(r))) for k, (l, r) in level.items())
-    cases.check("leaving: the light hums before the parade starts", "hum" in level and max(map(dbfs, level["hum"])) > -50,
+    cases.check("hum" in level and max(map(dbfs, level["hum"])) > -50, "leaving: the light hums before the parade starts",
                 shown.get("hum"))
-    cases.check("leaving: the bump at the right edge is heard on the right",
-                "bump" in level and level["bump"][1] > 2 * level["bump"][0], shown.get("bump"))
-    cases.check("leaving: the miss is heard", "miss" in level and max(map(dbfs, level["miss"])) > -35,
+    cases.check("bump" in level and level["bump"][1] > 2 * level["bump"][0],
+                "leaving: the bump at the right edge is heard on the right", shown.get("bump"))
+    cases.check("miss" in level and max(map(dbfs, level["miss"])) > -35, "leaving: the miss is heard",
                 shown.get("miss"))
-    cases.check("leaving: every sound pauses while the question is open",
-                "question" in level and max(map(dbfs, level["question"])) < -70, shown.get("question"))
-    cases.check("leaving: the sounds come back after the question",
-                "back" in level and max(map(dbfs, level["back"])) > -55, shown.get("back"))
-    cases.check("leaving: no script error", "ERR:" not in log and not err.strip(), log + err[-2000:])
+    cases.check("question" in level and max(map(dbfs, level["question"])) < -70,
+                "leaving: every sound pauses while the question is open", shown.get("question"))
+    cases.check("back" in level and max(map(dbfs, level["back"])) > -55,
+                "leaving: the sounds come back after the question", shown.get("back"))
+    cases.check("ERR:" not in log and not err.strip(), "leaving: no script error", log + err[-2000:])
 
 
 # ---- the win -------------------------------------------------------------------
@@ -308,25 +308,25 @@ def win(s, waves, porch):
                 swings.append(gone)
     whole = end_message(g, WON)
     result, out, err, log = g.finish(timeout=120)
-    cases.check("win: the five waves are won", whole is not None, g.report())
-    cases.eq("win: returns false", result, "false")
+    cases.check(whole is not None, "win: the five waves are won", g.report())
+    cases.eq(result, "false", "win: returns false")
     score = re.search(r"Score: (\d+)\.", whole or "")
-    cases.check("win: the end says the score, the time and the catches",
-                score and re.search(r"Time: (\d+ seconds|1 minute|2 minutes)", whole) and "Moths caught: " in whole,
+    cases.check(score and re.search(r"Time: (\d+ seconds|1 minute|2 minutes)", whole) and "Moths caught: " in whole,
+                "win: the end says the score, the time and the catches",
                 repr(whole))
-    cases.check("win: a new best", whole is not None and whole.endswith("New best score!"), repr(whole))
+    cases.check(whole is not None and whole.endswith("New best score!"), "win: a new best", repr(whole))
     if first_moth:
         spawn, step, path = first_moth
-        cases.check("win: the seed's first moth is on the left edge", path[:3] == [(1, 4), (1, 3), (1, 4)], path)
+        cases.check(path[:3] == [(1, 4), (1, 3), (1, 4)], "win: the seed's first moth is on the left edge", path)
         left, right = g.levels(spawn + 0.2, spawn + 0.9 * step)
-        cases.check("win: a moth to the player's left is louder on the left", left > 1.5 * right,
+        cases.check(left > 1.5 * right, "win: a moth to the player's left is louder on the left",
                     "left %.1f dBFS, right %.1f dBFS" % (dbfs(left), dbfs(right)))
         # Its whine: at its plain pitch in the player's row, 8 % lower a row nearer.
         row = WHINE, WHINE * 0.92
         level = [tone_level(g, f, spawn + 0.2, spawn + 0.9 * step) for f in row]
         nearer = [tone_level(g, f, spawn + 1.2 * step, spawn + 1.9 * step) for f in row]
-        cases.check("win: the whine is lower when the moth flies a row nearer",
-                    level[0] > level[1] + 10 and nearer[1] > nearer[0] + 10,
+        cases.check(level[0] > level[1] + 10 and nearer[1] > nearer[0] + 10,
+                    "win: the whine is lower when the moth flies a row nearer",
                     "in the row: %.0f dB at %.0f Hz, %.0f dB at %.0f Hz; a row nearer: %.0f dB, %.0f dB"
                     % (level[0], row[0], level[1], row[1], nearer[0], nearer[1]))
     if swings:
@@ -335,12 +335,12 @@ def win(s, waves, porch):
         at = swings[0]
         before = tone_level(g, CATCH_NOTE, at - 0.3, at)
         after = loudest(lambda a, b: tone_level(g, CATCH_NOTE, a, b), at, at + 1.0, 0.3)
-        cases.check("win: the first catch rings out", after > before + 10,
+        cases.check(after > before + 10, "win: the first catch rings out",
                     "%.0f Hz at %.1f dB before the swing, %.1f dB after" % (CATCH_NOTE, before, after))
-    cases.check("win: no script error", "ERR:" not in log and not err.strip(), log + err[-2000:])
+    cases.check("ERR:" not in log and not err.strip(), "win: no script error", log + err[-2000:])
     best_file = os.path.join(data_folder(s), "best_%s.txt" % GAME)
     kept = open(best_file).read().strip() if os.path.isfile(best_file) else None
-    cases.eq("win: the best score is kept", kept, score.group(1) if score else "a score")
+    cases.eq(kept, score.group(1) if score else "a score", "win: the best score is kept")
     return score.group(1) if score else None
 
 
@@ -351,8 +351,8 @@ def loss(s, best):
     g = MiniGame(s, GAME, SEED)
     zaps = []
     if g.focus():
-        cases.check("loss: the best score is said before play",
-                    g.hear("Best score: %s." % best) and g.hear(START), g.report())
+        cases.check(g.hear("Best score: %s." % best) and g.hear(START),
+                    "loss: the best score is said before play", g.report())
         enter(g)
         g.hear(READY)
         g.keys("space")
@@ -360,18 +360,18 @@ def loss(s, best):
             if g.hear(text, timeout=40):
                 zaps.append(g.now() - HEARD_LAG)
         g.keys("h")
-        cases.check("loss: H says the lives left", g.hear("1 life.", timeout=10), g.report())
+        cases.check(g.hear("1 life.", timeout=10), "loss: H says the lives left", g.report())
     whole = end_message(g, LOST)
     result, out, err, log = g.finish()
-    cases.eq("loss: returns true", result, "true")
-    cases.check("loss: the end says the score and the time", whole is not None and "Time: " in whole, repr(whole))
-    cases.check("loss: the best stays and is said", whole is not None and whole.endswith("Best score: %s." % best),
+    cases.eq(result, "true", "loss: returns true")
+    cases.check(whole is not None and "Time: " in whole, "loss: the end says the score and the time", repr(whole))
+    cases.check(whole is not None and whole.endswith("Best score: %s." % best), "loss: the best stays and is said",
                 repr(whole))
     loud = g.loud_moments(threshold_db=-20)
     for i, at in enumerate(zaps):
-        cases.check("loss: zap %d is heard" % (i + 1), any(at - 0.3 <= m <= at + 0.2 for m in loud),
+        cases.check(any(at - 0.3 <= m <= at + 0.2 for m in loud), "loss: zap %d is heard" % (i + 1),
                     "zap at %.2f s; loud moments near: %r" % (at, [m for m in loud if abs(m - at) < 2]))
-    cases.check("loss: no script error", "ERR:" not in log and not err.strip(), log + err[-2000:])
+    cases.check("ERR:" not in log and not err.strip(), "loss: no script error", log + err[-2000:])
 
 
 began = time.monotonic()
@@ -383,5 +383,5 @@ with kivtest.Session() as s:
     print("       (win done at %.0f s)" % (time.monotonic() - began))
     loss(s, best)
     print("       (loss done at %.0f s)" % (time.monotonic() - began))
-    cases.eq("no text that carries state is cut off within 0.5 s", cut_off(s, STATE_TEXT), [])
+    cases.eq(cut_off(s, STATE_TEXT), [], "no text that carries state is cut off within 0.5 s")
 sys.exit(cases.finish())

@@ -446,17 +446,17 @@ def main():
     wins = 0
     for (name, seed), (started, result, returned, errors, counts, last) in sorted(outcomes.items()):
         print("       %-6s seed %2d: %s, run_game returned %s. %s" % (name, seed, result, returned, counts))
-        cases.check("%s seed %d: the game started" % (name, seed), started, repr(last))
-        cases.check("%s seed %d: no script error" % (name, seed), not errors, errors)
+        cases.check(started, "%s seed %d: the game started" % (name, seed), repr(last))
+        cases.check(not errors, "%s seed %d: no script error" % (name, seed), errors)
         if name == "listen":
             wins += result == "won"
             if result == "won":
-                cases.eq("listen seed %d: a win returns false" % seed, returned, "false")
+                cases.eq(returned, "false", "listen seed %d: a win returns false" % seed)
         else:
-            cases.check("%s seed %d: never wins" % (name, seed), result in ("lost", "playing"), repr(last))
+            cases.check(result in ("lost", "playing"), "%s seed %d: never wins" % (name, seed), repr(last))
             if result == "lost":
-                cases.eq("%s seed %d: a loss returns true" % (name, seed), returned, "true")
-    cases.check("the listening player wins at least 3 of %d seeds" % len(SEEDS), wins >= 3, "%d won" % wins)
+                cases.eq(returned, "true", "%s seed %d: a loss returns true" % (name, seed))
+    cases.check(wins >= 3, "the listening player wins at least 3 of %d seeds" % len(SEEDS), "%d won" % wins)
     print("       (all runs done in %.0f s)" % (time.monotonic() - began))
     sys.exit(cases.finish())
 

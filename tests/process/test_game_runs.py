@@ -36,8 +36,8 @@ for mode, installed in (("installed", "abcde"), ("none", "")):
             log = s.errors_log(folder) or ""
         sys.stdout.write(out)
         found = kivtest.SUMMARY.findall(out)
-        cases.check(mode + ": every case passed", rc == 0 and found and found[-1][1] == "0", err[-2000:])
-        cases.check(mode + ": no script error", "ERR:" not in log, log)
+        cases.check(rc == 0 and found and found[-1][1] == "0", mode + ": every case passed", err[-2000:])
+        cases.check("ERR:" not in log, mode + ": no script error", log)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 
@@ -69,8 +69,8 @@ for what, name, text in BROKEN:
                 f.write(text)
         rc, out, log = run_in(folder, 'run_game("%s") print("went on")' % name)
         errors = [l for l in log.splitlines() if l.startswith("ERR: ")]
-        cases.check(what + ": one ERR line naming the game", len(errors) == 1 and name in errors[0], log)
-        cases.check(what + ": the script ends there, status 1", rc == 1 and "went on" not in out, out)
+        cases.check(len(errors) == 1 and name in errors[0], what + ": one ERR line naming the game", log)
+        cases.check(rc == 1 and "went on" not in out, what + ": the script ends there, status 1", out)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 
@@ -91,12 +91,12 @@ for name, what, want in LOADS:
         with open(os.path.join(folder, "keep.lua"), "w") as f:
             f.write('print("keep.lua ran")\n')
         rc, out, log = run_in(folder, 'print(pcall(run_game, "%s"))' % name)
-        cases.check(what + ": nothing outside extras ran", "README ran" not in out.replace("extras README ran", "")
-                    and "keep.lua ran" not in out, out)
+        cases.check("README ran" not in out.replace("extras README ran", "")
+                    and "keep.lua ran" not in out, what + ": nothing outside extras ran", out)
         if want:
-            cases.check(what + ": the game in extras ran", want in out, out)
+            cases.check(want in out, what + ": the game in extras ran", out)
         else:
-            cases.check(what + ": run_game fails, naming it", "false" in out and "is refused" in out, out)
+            cases.check("false" in out and "is refused" in out, what + ": run_game fails, naming it", out)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 

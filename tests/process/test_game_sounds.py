@@ -76,30 +76,30 @@ def check_seam(name, chans):
     for c, x in enumerate(chans):
         largest = max(abs(x[i + 1] - x[i]) for i in range(len(x) - 1))
         seam = abs(x[0] - x[-1])
-        cases.check("%s channel %d: no click at the loop seam" % (name, c), seam <= largest,
+        cases.check(seam <= largest, "%s channel %d: no click at the loop seam" % (name, c),
                     "seam step %.4f, largest step inside %.4f" % (seam, largest))
         head, tail = dbfs(rms(x[:edge])), dbfs(rms(x[-edge:]))
-        cases.check("%s channel %d: no gap at the loop seam" % (name, c), min(head, tail) > -45,
+        cases.check(min(head, tail) > -45, "%s channel %d: no gap at the loop seam" % (name, c),
                     "first 50 ms at %.1f dBFS, last 50 ms at %.1f dBFS" % (head, tail))
 
 
 for name, shortest, longest, target, loops in FRONT_END_SOUNDS:
     path = os.path.join(sounds, name)
     if not os.path.isfile(path):
-        cases.check(name + " is staged", False, path + " is missing")
+        cases.check(False, name + " is staged", path + " is missing")
         continue
     chans = decode(path)
     length = len(chans[0]) / RATE
-    cases.check("%s lasts %g to %g s" % (name, shortest, longest), shortest <= length <= longest,
+    cases.check(shortest <= length <= longest, "%s lasts %g to %g s" % (name, shortest, longest),
                 "%.3f s" % length)
     if length >= 1.0:
         measured = integrated_loudness(path)
-        cases.check("%s is within 2 LU of %d LUFS" % (name, target),
-                    measured is not None and abs(measured - target) <= 2.0,
+        cases.check(measured is not None and abs(measured - target) <= 2.0,
+                    "%s is within 2 LU of %d LUFS" % (name, target),
                     "measured %s LUFS" % measured)
     else:
         peak = dbfs(max(max(abs(v) for v in x) for x in chans))
-        cases.check("%s peaks between -20 and -1 dBFS" % name, -20 <= peak <= -1, "%.1f dBFS" % peak)
+        cases.check(-20 <= peak <= -1, "%s peaks between -20 and -1 dBFS" % name, "%.1f dBFS" % peak)
     if loops:
         check_seam(name, chans)
 
@@ -119,29 +119,29 @@ with kivtest.Session(display=False, speech=False) as s:
     script = write_script(s, "load_sounds.lua", LOAD_SCRIPT)
     names = [os.path.join(sounds, n) for n, *_ in FRONT_END_SOUNDS]
     rc, out, err = s.run([os.path.join(staged, "kiv-run"), script] + names)
-    cases.eq("kiv-run exit status", rc, 0)
+    cases.eq(rc, 0, "kiv-run exit status")
     results = dict((line.split("\t")[0], line.split("\t")[1:]) for line in out.splitlines() if "\t" in line)
     for path in names:
-        cases.eq(os.path.basename(path) + " loads and plays through kiv.sound",
-                 results.get(path), ["true", "true"])
+        cases.eq(results.get(path),
+                 ["true", "true"], os.path.basename(path) + " loads and plays through kiv.sound")
     log = s.errors_log() or ""
-    cases.check("no ERR: line", "ERR: " not in log, log)
+    cases.check("ERR: " not in log, "no ERR: line", log)
 
 # The texts: staged, plain lines for speech, and credits naming every source.
 for text in TEXTS:
     path = os.path.join(staged, text)
     if not os.path.isfile(path):
-        cases.check(text + " is staged", False, path + " is missing")
+        cases.check(False, text + " is staged", path + " is missing")
         continue
     with open(path, encoding="utf-8") as f:
         lines = f.read().splitlines()
     bad = [l for l in lines if len(l) > 120 or "\t" in l or re.match(r"\s*([#*|>=`-]|\d+\.)", l)]
-    cases.check(text + ": short plain lines, no markup", lines and not bad, "\n  ".join(bad[:5]))
+    cases.check(lines and not bad, text + ": short plain lines, no markup", "\n  ".join(bad[:5]))
 
 with open(MANIFEST) as f:
     manifest = json.load(f)
-cases.eq("the manifest makes every front-end sound",
-         sorted(s["name"] for s in manifest["sounds"]), sorted(n for n, *_ in FRONT_END_SOUNDS))
+cases.eq(sorted(s["name"] for s in manifest["sounds"]),
+         sorted(n for n, *_ in FRONT_END_SOUNDS), "the manifest makes every front-end sound")
 with open(os.path.join(staged, "credits.txt"), encoding="utf-8") as f:
     credits = f.read()
 used = set()
@@ -153,7 +153,7 @@ for key in sorted(used):
     src = manifest["sources"][key]
     missing = [v for v in (os.path.basename(src["file"]), src["package"], src["author"], src["license"])
                if v not in credits]
-    cases.check("credits.txt credits " + os.path.basename(src["file"]), not missing,
+    cases.check(not missing, "credits.txt credits " + os.path.basename(src["file"]),
                 "not found: " + ", ".join(missing))
 
 sys.exit(cases.finish())

@@ -99,8 +99,8 @@ with kivtest.Session() as s, HouseServer() as server:
             if reached:
                 p.keys("Escape")
         rc, out, err, log = p.finish()
-        cases.check(name + ": the main menu", reached, log[-500:] + err[-500:])
-        cases.check(name + ": a clean end", rc == 0 and "ERR:" not in log, "status %r, log %r" % (rc, log[-500:]))
+        cases.check(reached, name + ": the main menu", log[-500:] + err[-500:])
+        cases.check(rc == 0 and "ERR:" not in log, name + ": a clean end", "status %r, log %r" % (rc, log[-500:]))
         return log
 
     docs = generated()
@@ -116,9 +116,9 @@ with kivtest.Session() as s, HouseServer() as server:
         for which, doc_name, logged in (("saved", name, "Error reading saved house file! nested deeper than 32 levels"),
                                         ("served", served_name, "Error reading new house file! nested deeper than 32 levels")):
             if doc_name.startswith("an extra field nested"):
-                cases.check("%s %s: refused for its depth" % (which, doc_name), logged in log, log[-500:])
+                cases.check(logged in log, "%s %s: refused for its depth" % (which, doc_name), log[-500:])
             if doc_name.startswith("brackets in a string"):
-                cases.check("%s %s: accepted" % (which, doc_name), logged not in log, log[-500:])
+                cases.check(logged not in log, "%s %s: accepted" % (which, doc_name), log[-500:])
         # The size cap holds for both copies, to the byte.
         too_large = "larger than %d bytes" % MAX_BYTES
         for which, doc_name, errors in (("saved", name, ["Error reading saved house file!"]),
@@ -126,7 +126,7 @@ with kivtest.Session() as s, HouseServer() as server:
                                                                  "Error reading new house file!"])):
             lines = [l for l in log.splitlines() if any(l.startswith(e) for e in errors)]
             if doc_name == "the largest house accepted":
-                cases.check("%s %s: accepted" % (which, doc_name), lines == [], log[-500:])
+                cases.check(lines == [], "%s %s: accepted" % (which, doc_name), log[-500:])
             if doc_name == "a house one byte over the size cap":
-                cases.check("%s %s: refused" % (which, doc_name), len(lines) == 1 and too_large in lines[0], log[-500:])
+                cases.check(len(lines) == 1 and too_large in lines[0], "%s %s: refused" % (which, doc_name), log[-500:])
 sys.exit(cases.finish())

@@ -169,12 +169,12 @@ with kivtest.Session() as s:
             log = s.errors_log() or ""
             lines = out.splitlines()
             house = json.loads(lines[0]) if status == 0 and lines else None
-            cases.eq(what + ": the start goes on with the saved copy", house, SAVED)
-            cases.check(what + ": one line says why",
-                        [l for l in log.splitlines() if l.startswith("Error in downloading house info ")] ==
-                        log.splitlines() and len(log.splitlines()) == 1, log[-800:])
-            cases.eq(what + ": the saved copy is kept", read_saved(s), SAVED)
-            cases.check(what + ": memory stays small", 0 < peak < MOST_PEAK_KIB, "peak %d KiB" % peak)
+            cases.eq(house, SAVED, what + ": the start goes on with the saved copy")
+            cases.check([l for l in log.splitlines() if l.startswith("Error in downloading house info ")] ==
+                        log.splitlines() and len(log.splitlines()) == 1,
+                        what + ": one line says why", log[-800:])
+            cases.eq(read_saved(s), SAVED, what + ": the saved copy is kept")
+            cases.check(0 < peak < MOST_PEAK_KIB, what + ": memory stays small", "peak %d KiB" % peak)
 
     # A redirect from http to https keeps the checks of an https address: the
     # chain against the authorities, and the name the certificate carries.
@@ -193,12 +193,12 @@ with kivtest.Session() as s:
         log = s.errors_log() or ""
         house = json.loads(out.splitlines()[0]) if status == 0 and out else None
         if works:
-            cases.eq("redirected to https, %s: the server's house" % what, house, served)
-            cases.eq("redirected to https, %s: nothing logged" % what, log, "")
+            cases.eq(house, served, "redirected to https, %s: the server's house" % what)
+            cases.eq(log, "", "redirected to https, %s: nothing logged" % what)
         else:
-            cases.eq("redirected to https, %s: the saved copy stays in use" % what, house, SAVED)
-            cases.eq("redirected to https, %s: refused in the log" % what, log,
-                     "Error in downloading house info the server's certificate is not for 127.0.0.1!\n")
+            cases.eq(house, SAVED, "redirected to https, %s: the saved copy stays in use" % what)
+            cases.eq(log, "Error in downloading house info the server's certificate is not for 127.0.0.1!\n",
+                     "redirected to https, %s: refused in the log" % what)
 
     # Name lookups need no network for these.
     LOOKUPS = """
@@ -219,18 +219,18 @@ show("localhost", 1e300)
 """
     rc, out, err = s.run([kiv_run, write_script(s, "lookups.lua", LOOKUPS)], timeout=60)
     said = out.splitlines()
-    cases.eq("kiv.resolve_host: ten answers", len(said), 10)
+    cases.eq(len(said), 10, "kiv.resolve_host: ten answers")
     said += [""] * 10
-    cases.check("localhost has 127.0.0.1 among its addresses", "127.0.0.1" in said[0].split()[1:], said[0])
-    cases.eq("an IPv4 literal is its own address", said[1], "found 127.0.0.1")
-    cases.eq("an IPv6 literal is its own address", said[2], "found ::1")
-    cases.eq("no name is refused", said[3], "failed no host name")
-    cases.eq("a name over 253 bytes is refused", said[4], "failed the host name is longer than 253 bytes")
+    cases.check("127.0.0.1" in said[0].split()[1:], "localhost has 127.0.0.1 among its addresses", said[0])
+    cases.eq(said[1], "found 127.0.0.1", "an IPv4 literal is its own address")
+    cases.eq(said[2], "found ::1", "an IPv6 literal is its own address")
+    cases.eq(said[3], "failed no host name", "no name is refused")
+    cases.eq(said[4], "failed the host name is longer than 253 bytes", "a name over 253 bytes is refused")
     for i, what in ((5, "a blank"), (6, "a NUL byte"), (7, "a slash")):
-        cases.eq("a name holding %s is refused" % what, said[i],
-                 'failed a host name holds only letters, digits, "-", ".", "_", ":" and "%"')
-    cases.check("a NaN or huge time limit is limited, not refused",
-                said[8].startswith("found ") and said[9].startswith("found "), said[8:10])
+        cases.eq(said[i], 'failed a host name holds only letters, digits, "-", ".", "_", ":" and "%"',
+                 "a name holding %s is refused" % what)
+    cases.check(said[8].startswith("found ") and said[9].startswith("found "),
+                "a NaN or huge time limit is limited, not refused", said[8:10])
 
     # A name server that never answers, in namespaces of the test's own: a
     # lookup gives up in its time, four given up on still count, and the
@@ -248,13 +248,13 @@ end
 """
         rc, out, err = s.run(private + [kiv_run, write_script(s, "waiting.lua", WAITING)], timeout=60,
                              extra_env=kivtest.sanitizer_env(kiv_run))
-        cases.eq("no answer: four lookups give up, the fifth is refused while they wait, and all ends well",
-                 (out.splitlines(), rc), (["timeout"] * 4 + ["too many name lookups are still waiting for an answer"], 0))
+        cases.eq((out.splitlines(), rc),
+                 (["timeout"] * 4 + ["too many name lookups are still waiting for an answer"], 0), "no answer: four lookups give up, the fifth is refused while they wait, and all ends well")
         write_saved(s)
         rc, out, err = s.run(private + [kiv_run, probe, "--house-url=http://house.example.com/creepstead.json"],
                              timeout=60, extra_env=kivtest.sanitizer_env(kiv_run))
         house = json.loads(out.splitlines()[0]) if rc == 0 and out else None
-        cases.eq("no answer for the house's host: the saved copy", house, SAVED)
-        cases.eq("... and the time-out is logged", s.errors_log(), "Error in downloading house info timeout!\n")
+        cases.eq(house, SAVED, "no answer for the house's host: the saved copy")
+        cases.eq(s.errors_log(), "Error in downloading house info timeout!\n", "... and the time-out is logged")
 
 sys.exit(cases.finish())

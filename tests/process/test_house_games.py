@@ -72,15 +72,15 @@ try:
         step("survival: the summary says where it ended, the games and the score", summary is not None)
         step("survival: back at the main menu", p.hold_until("Return", MAIN_PROMPT, first_wait=0.5, every=3.0))
         later = p.texts()[survival_start:]
-        cases.check("survival: the next room is never entered", "back yard" not in later, repr(later))
+        cases.check("back yard" not in later, "survival: the next room is never entered", repr(later))
         p.keys("End")
         if step("exit", p.hear("exit")):
             p.keys("Return")
         rc, out, err, log = p.finish()
         for name, ok in steps:
-            cases.check(name, ok, p.report())
-        cases.eq("the game ends with status 0", rc, 0)
-        cases.check("no script error", "ERR:" not in log, log)
+            cases.check(ok, name, p.report())
+        cases.eq(rc, 0, "the game ends with status 0")
+        cases.check("ERR:" not in log, "no script error", log)
 finally:
     shutil.rmtree(folder, ignore_errors=True)
 sys.exit(cases.finish())

@@ -82,36 +82,36 @@ with kivtest.Session() as s, HouseServer() as server:
 
     fresh(s)
     house, log, out = start(s, nowhere)
-    cases.eq("no server, no saved copy: the built-in rooms", house, BUILT_IN)
-    cases.eq("... and they are saved, the missing folders made", read_cache(s), BUILT_IN)
-    cases.check("... the failed download is logged", "Error in downloading house info connection refused!\n" in log, log)
-    cases.check("... and nothing else is wrong", "ERR" not in log and "Could not" not in log, log)
-    cases.check("house and default_house are the same table; the store page is set",
-                out.splitlines()[1].startswith("true\thttps://"), out)
+    cases.eq(house, BUILT_IN, "no server, no saved copy: the built-in rooms")
+    cases.eq(read_cache(s), BUILT_IN, "... and they are saved, the missing folders made")
+    cases.check("Error in downloading house info connection refused!\n" in log, "... the failed download is logged", log)
+    cases.check("ERR" not in log and "Could not" not in log, "... and nothing else is wrong", log)
+    cases.check(out.splitlines()[1].startswith("true\thttps://"),
+                "house and default_house are the same table; the store page is set", out)
 
     write_cache(s, "[{\"name\": \"broken\",")
     house, log, out = start(s, nowhere)
-    cases.eq("a saved copy that is not JSON: the built-in rooms", house, BUILT_IN)
-    cases.check("... logged with the decoder's message",
-                any(l.startswith("Error reading saved house file! ") and len(l) > 32 for l in log.splitlines()), log)
-    cases.eq("... and the copy is overwritten", read_cache(s), BUILT_IN)
+    cases.eq(house, BUILT_IN, "a saved copy that is not JSON: the built-in rooms")
+    cases.check(any(l.startswith("Error reading saved house file! ") and len(l) > 32 for l in log.splitlines()),
+                "... logged with the decoder's message", log)
+    cases.eq(read_cache(s), BUILT_IN, "... and the copy is overwritten")
 
     write_cache(s, json.dumps(SAVED))
     house, log, out = start(s, nowhere)
-    cases.eq("a good saved copy wins over the built-in house", house, SAVED)
-    cases.eq("... and is saved again", read_cache(s), SAVED)
+    cases.eq(house, SAVED, "a good saved copy wins over the built-in house")
+    cases.eq(read_cache(s), SAVED, "... and is saved again")
 
     server.body = json.dumps(SERVED).encode()
     house, log, out = start(s, server.url)
-    cases.eq("the server's house wins over the saved copy", house, SERVED)
-    cases.eq("... and replaces it", read_cache(s), SERVED)
-    cases.check("... without a word in the log", log == "", log)
+    cases.eq(house, SERVED, "the server's house wins over the saved copy")
+    cases.eq(read_cache(s), SERVED, "... and replaces it")
+    cases.check(log == "", "... without a word in the log", log)
 
     server.body, server.status = b"<html><body>404 Not Found</body></html>", 404
     house, log, out = start(s, server.url)
-    cases.eq("a 404 page is decoded like any body: the saved copy stays in use", house, SERVED)
-    cases.check("... the decoding error is logged",
-                any(l.startswith("Error reading new house file! ") for l in log.splitlines()), log)
+    cases.eq(house, SERVED, "a 404 page is decoded like any body: the saved copy stays in use")
+    cases.check(any(l.startswith("Error reading new house file! ") for l in log.splitlines()),
+                "... the decoding error is logged", log)
     server.status = 200
 
     # Documents that decode but are no house, from the saved copy and the server.
@@ -133,14 +133,14 @@ with kivtest.Session() as s, HouseServer() as server:
         write_cache(s, json.dumps(SAVED))
         server.body = json.dumps(doc).encode()
         house, log, out = start(s, server.url)
-        cases.eq("served %s: the saved copy stays in use" % what, house, SAVED)
-        cases.check("served %s: rejected in the log" % what,
-                    any(l.startswith("Error reading new house file! ") for l in log.splitlines()), log)
+        cases.eq(house, SAVED, "served %s: the saved copy stays in use" % what)
+        cases.check(any(l.startswith("Error reading new house file! ") for l in log.splitlines()),
+                    "served %s: rejected in the log" % what, log)
         write_cache(s, json.dumps(doc))
         house, log, out = start(s, nowhere)
-        cases.eq("saved %s: the built-in house is used" % what, house, BUILT_IN)
-        cases.check("saved %s: rejected in the log" % what,
-                    any(l.startswith("Error reading saved house file! ") for l in log.splitlines()), log)
+        cases.eq(house, BUILT_IN, "saved %s: the built-in house is used" % what)
+        cases.check(any(l.startswith("Error reading saved house file! ") for l in log.splitlines()),
+                    "saved %s: rejected in the log" % what, log)
 
     # A server that accepts and never answers: the start goes on well before
     # LuaSocket's own 60 s, with the saved copy.
@@ -150,11 +150,11 @@ with kivtest.Session() as s, HouseServer() as server:
     rc, out, err = s.run([kiv_run, script, "--house-url=" + server.url], timeout=40)
     server.mode = "normal"
     log = s.errors_log() or ""
-    cases.eq("a server that never answers: the start goes on", rc, 0)
-    cases.check("... with the saved copy", out.splitlines()[:1] == [json.dumps(SAVED, separators=(",", ":"))]
-                or (out and json.loads(out.splitlines()[0]) == SAVED), out + err)
-    cases.check("... the time-out is logged", "Error in downloading house info timeout!\n" in log, log)
-    cases.eq("... and the saved copy is not lost", read_cache(s), SAVED)
+    cases.eq(rc, 0, "a server that never answers: the start goes on")
+    cases.check(out.splitlines()[:1] == [json.dumps(SAVED, separators=(",", ":"))]
+                or (out and json.loads(out.splitlines()[0]) == SAVED), "... with the saved copy", out + err)
+    cases.check("Error in downloading house info timeout!\n" in log, "... the time-out is logged", log)
+    cases.eq(read_cache(s), SAVED, "... and the saved copy is not lost")
 
     # A data folder that cannot be written keeps its old copy.
     server.body = json.dumps(SERVED).encode()
@@ -165,19 +165,19 @@ with kivtest.Session() as s, HouseServer() as server:
         house, log, out = start(s, server.url, run=without_write_override)
     finally:
         os.chmod(folder, stat.S_IRWXU)
-    cases.eq("a read-only data folder: the server's house is used", house, SERVED)
-    cases.check("... the failed write is logged", "Could not write house file!\n" in log, log)
-    cases.eq("... and the old copy is kept whole", read_cache(s), SAVED)
-    cases.eq("... with no temporary file left", sorted(os.listdir(folder)), ["house.json"])
+    cases.eq(house, SERVED, "a read-only data folder: the server's house is used")
+    cases.check("Could not write house file!\n" in log, "... the failed write is logged", log)
+    cases.eq(read_cache(s), SAVED, "... and the old copy is kept whole")
+    cases.eq(sorted(os.listdir(folder)), ["house.json"], "... with no temporary file left")
 
     # --store-url overrides the store page for one run.
     house, log, out = start(s, server.url, ["--store-url=http://127.0.0.1:1/product/"])
-    cases.eq("--store-url sets buy_url", out.splitlines()[1], "true\thttp://127.0.0.1:1/product/")
+    cases.eq(out.splitlines()[1], "true\thttp://127.0.0.1:1/product/", "--store-url sets buy_url")
 
     # An address the clients cannot fetch.
     house, log, out = start(s, "ftp://127.0.0.1/creepstead.json")
-    cases.check("an address of another scheme is logged as a failed download",
-                "Error in downloading house info unsupported address ftp://127.0.0.1/creepstead.json!\n" in log, log)
+    cases.check("Error in downloading house info unsupported address ftp://127.0.0.1/creepstead.json!\n" in log,
+                "an address of another scheme is logged as a failed download", log)
 
 # https: the certificate's chain and the name it carries are both checked.
 with kivtest.Session() as s:
@@ -202,12 +202,12 @@ with kivtest.Session() as s:
             log = s.errors_log() or ""
             house = json.loads(out.splitlines()[0]) if rc == 0 and out else None
             if works:
-                cases.eq("https, %s: the server's house" % what, house, SERVED)
-                cases.eq("https, %s: nothing logged" % what, log, "")
+                cases.eq(house, SERVED, "https, %s: the server's house" % what)
+                cases.eq(log, "", "https, %s: nothing logged" % what)
             else:
-                cases.eq("https, %s: the saved copy stays in use" % what, house, SAVED)
-                cases.check("https, %s: the refused download is logged" % what,
-                            log.startswith("Error in downloading house info ") and log.count("\n") == 1
-                            and "CA locations" not in log, log)
+                cases.eq(house, SAVED, "https, %s: the saved copy stays in use" % what)
+                cases.check(log.startswith("Error in downloading house info ") and log.count("\n") == 1
+                            and "CA locations" not in log,
+                            "https, %s: the refused download is logged" % what, log)
 
 sys.exit(cases.finish())

@@ -91,15 +91,15 @@ try:
                 p.keys(*keys)
         rc, out, err, log = p.finish()
         for name, ok in heard:
-            cases.check(name, ok, p.report())
-        cases.check("game_menu returns", "game_menu returned" in out, out + err[-1500:])
-        cases.check("no script error", rc == 0 and "ERR:" not in log, log)
+            cases.check(ok, name, p.report())
+        cases.check("game_menu returned" in out, "game_menu returns", out + err[-1500:])
+        cases.check(rc == 0 and "ERR:" not in log, "no script error", log)
         try:
             with open(opened) as f:
                 record = f.read()
         except OSError:
             record = ""
-        cases.eq("the store page was opened for each store entry chosen", record, "[%s]\n[%s]\n" % (STORE, STORE))
+        cases.eq(record, "[%s]\n[%s]\n" % (STORE, STORE), "the store page was opened for each store entry chosen")
 finally:
     shutil.rmtree(folder, ignore_errors=True)
 sys.exit(cases.finish())

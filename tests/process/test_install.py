@@ -64,30 +64,30 @@ def press_escape_until(proc_done, window_title):
 try:
     proc = subprocess.run(["cmake", "--install", build_dir(), "--prefix", prefix],
                           capture_output=True, text=True)
-    cases.eq("cmake --install succeeds", proc.returncode, 0)
+    cases.eq(proc.returncode, 0, "cmake --install succeeds")
     if proc.returncode:
         print(proc.stdout + proc.stderr)
 
     for name in ["game", "kiv-run", "creepstead"]:
         path = os.path.join(game_dir, name)
-        cases.check("installed and executable: " + name, os.access(path, os.X_OK), path)
+        cases.check(os.access(path, os.X_OK), "installed and executable: " + name, path)
     for name in TEXTS + ["sounds/" + s for s in SOUNDS]:
-        cases.check("installed: " + name, os.path.isfile(os.path.join(game_dir, name)))
-    cases.check("installed: extras/", os.path.isdir(os.path.join(game_dir, "extras")))
+        cases.check(os.path.isfile(os.path.join(game_dir, name)), "installed: " + name)
+    cases.check(os.path.isdir(os.path.join(game_dir, "extras")), "installed: extras/")
     launcher = os.path.join(prefix, "bin", "creepstead")
-    cases.eq("the launcher on PATH leads to the game folder's launcher",
-             os.path.realpath(launcher), os.path.realpath(os.path.join(game_dir, "creepstead")))
+    cases.eq(os.path.realpath(launcher),
+             os.path.realpath(os.path.join(game_dir, "creepstead")), "the launcher on PATH leads to the game folder's launcher")
     desktop = os.path.join(prefix, "share", "applications", "creepstead.desktop")
     entry = open(desktop).read() if os.path.isfile(desktop) else ""
-    cases.check("desktop entry starts the launcher, with its icon",
-                'Exec="%s"' % launcher in entry and "Icon=creepstead\n" in entry
-                and entry.startswith("[Desktop Entry]\n"), entry)
+    cases.check('Exec="%s"' % launcher in entry and "Icon=creepstead\n" in entry
+                and entry.startswith("[Desktop Entry]\n"),
+                "desktop entry starts the launcher, with its icon", entry)
     icon = os.path.join(prefix, "share", "icons", "hicolor", "scalable", "apps", "creepstead.svg")
     try:
         root = ET.parse(icon).getroot()
-        cases.eq("icon is an SVG", root.tag, "{http://www.w3.org/2000/svg}svg")
+        cases.eq(root.tag, "{http://www.w3.org/2000/svg}svg", "icon is an SVG")
     except (OSError, ET.ParseError) as e:
-        cases.check("icon is an SVG", False, str(e))
+        cases.check(False, "icon is an SVG", str(e))
 
     subprocess.run(["chmod", "-R", "a-w", prefix], check=True)
     with kivtest.Session() as session:
@@ -105,22 +105,22 @@ try:
         finally:
             done.set()
             keys.join()
-        cases.eq("the installed engine exits normally", rc, 0)
+        cases.eq(rc, 0, "the installed engine exits normally")
         if run[0] == launcher:
             said = [text for kind, text in session.speech.events() if kind == "speak"]
-            cases.check("the main menu was reached and spoken", "Single game play" in said, repr(said))
+            cases.check("Single game play" in said, "the main menu was reached and spoken", repr(said))
         if run[0] == engine:
-            cases.check("a staged sound loads and plays", "loaded\ttrue\ttrue" in out, out + err)
-            cases.check("Escape in the window ends the run", "left on\tEscape" in out, out + err)
-        cases.check("nothing written in the read-only game folder",
-                    not os.path.exists(os.path.join(game_dir, "errors.log")))
+            cases.check("loaded\ttrue\ttrue" in out, "a staged sound loads and plays", out + err)
+            cases.check("left on\tEscape" in out, "Escape in the window ends the run", out + err)
+        cases.check(not os.path.exists(os.path.join(game_dir, "errors.log")),
+                    "nothing written in the read-only game folder")
         data_log = os.path.join(session.env["XDG_DATA_HOME"], "VKT Solutions", "Creepstead",
                                 "errors.log")
         log = open(data_log, encoding="latin-1").read() if os.path.isfile(data_log) else None
-        cases.check("errors.log is in the user's data folder", log is not None, data_log)
+        cases.check(log is not None, "errors.log is in the user's data folder", data_log)
         if run[0] == engine:
-            cases.check("the log in use is that one", log and "installed engine ran\n" in log, log)
-        cases.check("no ERR: line", log is not None and "ERR: " not in log, log)
+            cases.check(log and "installed engine ran\n" in log, "the log in use is that one", log)
+        cases.check(log is not None and "ERR: " not in log, "no ERR: line", log)
 finally:
     subprocess.run(["chmod", "-R", "u+w", prefix])
     shutil.rmtree(prefix, ignore_errors=True)
@@ -150,11 +150,11 @@ def exec_program(entry):
 odd = tempfile.mkdtemp(prefix='kiv 100% "odd" $HOME `x`-')
 try:
     proc = subprocess.run(["cmake", "--install", build_dir(), "--prefix", odd], capture_output=True, text=True)
-    cases.eq("cmake --install into an odd prefix succeeds", proc.returncode, 0)
+    cases.eq(proc.returncode, 0, "cmake --install into an odd prefix succeeds")
     desktop = os.path.join(odd, "share", "applications", "creepstead.desktop")
     entry = open(desktop).read() if os.path.isfile(desktop) else ""
-    cases.eq("the odd prefix's desktop entry starts its launcher", exec_program(entry),
-             os.path.join(odd, "bin", "creepstead"))
+    cases.eq(exec_program(entry), os.path.join(odd, "bin", "creepstead"),
+             "the odd prefix's desktop entry starts its launcher")
 finally:
     shutil.rmtree(odd, ignore_errors=True)
 

@@ -35,10 +35,10 @@ with kivtest.Session(display=False, audio=False, speech=False) as s:
         rc, out, err = s.run([kiv_run, script, address],
                              extra_env={"PATH": path, "OPENER_STATUS": str(status)})
         got = open(record).read().splitlines() if os.path.exists(record) else []
-        cases.eq("open_url(%r) with status %d: result" % (address, status), out.strip(), want)
-        cases.eq("open_url(%r): what the opener was given" % address, got, lines)
-    cases.check("no shell ever ran the address", not os.path.exists(os.path.join(s.dir, "pwned"))
-                and not os.path.exists(os.path.join(s.dir, "pwned2")))
+        cases.eq(out.strip(), want, "open_url(%r) with status %d: result" % (address, status))
+        cases.eq(got, lines, "open_url(%r): what the opener was given" % address)
+    cases.check(not os.path.exists(os.path.join(s.dir, "pwned"))
+                and not os.path.exists(os.path.join(s.dir, "pwned2")), "no shell ever ran the address")
 
     # The front end's store page is a web page: any other address is logged and never opened.
     STORE_CASES = [
@@ -63,12 +63,12 @@ with kivtest.Session(display=False, audio=False, speech=False) as s:
                              extra_env={"PATH": path, "OPENER_STATUS": "0"})
         got = open(record).read().splitlines() if os.path.exists(record) else []
         log = s.errors_log() or ""
-        cases.eq("store address %r: what the opener was given" % address, got, ["[%s]" % address] if opened else [])
-        cases.check("store address %r: logged when refused" % address,
-                    opened == ("is not an http:// or https:// address" not in log), log[-300:])
+        cases.eq(got, ["[%s]" % address] if opened else [], "store address %r: what the opener was given" % address)
+        cases.check(opened == ("is not an http:// or https:// address" not in log),
+                    "store address %r: logged when refused" % address, log[-300:])
 
     script = write_script(s, "open.lua", "print(kiv.open_url('https://example.org/'))")
     rc, out, err = s.run([kiv_run, script], extra_env={"PATH": os.path.join(s.dir, "empty")})
-    cases.eq("without any opener on PATH", out.strip(), "false")
+    cases.eq(out.strip(), "false", "without any opener on PATH")
 
 sys.exit(cases.finish())

@@ -44,34 +44,34 @@ with kivtest.Session(display=False, speech=False) as s:
     sets = os.path.join(s.work, "sets")
     rc, out, err = s.run(["python3", os.path.join(kivtest.TESTS, "harness", "hrtf_sets.py"), sets,
                           "IRC_%s%n=1,1"])
-    cases.eq("the data set was built", rc, 0)
+    cases.eq(rc, 0, "the data set was built")
     rc, out, err = s.run([kiv_run, script], extra_env={"ALSOFT_LOCAL_PATH": sets})
     got = steps(out)
     names = "IRC_%s%ndefault-44100default-48000Built-In 44100hzBuilt-In 48000hz"
-    cases.eq("with a device: construction is silent", got.get("new"), ("", "true"))
-    cases.eq("set_coords before load", got.get("coords before load"), ("not active for coords!", "false"))
-    cases.eq("play before load", got.get("play before load"), ("not active!", "false"))
-    cases.eq("a missing file", got.get("load missing"), ("Error!", "false"))
-    cases.eq("an unknown data set: every name as plain text, then the message",
-             got.get("hrtf unknown name"), (names + "Couldn't find table!\n", "false"))
-    cases.eq("HRTF on with OpenAL Soft's choice", got.get("hrtf empty name"), ("", "true"))
-    cases.eq("a good load is silent", got.get("load"), ("", "true"))
-    cases.eq("a pool's play is silent", got.get("pool"), ("", "0"))
-    cases.eq("exit status", rc, 0)
+    cases.eq(got.get("new"), ("", "true"), "with a device: construction is silent")
+    cases.eq(got.get("coords before load"), ("not active for coords!", "false"), "set_coords before load")
+    cases.eq(got.get("play before load"), ("not active!", "false"), "play before load")
+    cases.eq(got.get("load missing"), ("Error!", "false"), "a missing file")
+    cases.eq(got.get("hrtf unknown name"),
+             (names + "Couldn't find table!\n", "false"), "an unknown data set: every name as plain text, then the message")
+    cases.eq(got.get("hrtf empty name"), ("", "true"), "HRTF on with OpenAL Soft's choice")
+    cases.eq(got.get("load"), ("", "true"), "a good load is silent")
+    cases.eq(got.get("pool"), ("", "0"), "a pool's play is silent")
+    cases.eq(rc, 0, "exit status")
 
 with kivtest.Session(display=False, audio=False, speech=False) as s:
     script = write_script(s, "steps.lua", STEPS)
     rc, out, err = s.run([kiv_run, script])
     got = steps(out)
-    cases.eq("no device: construction says so", got.get("new"), ("error making device!", "true"))
-    cases.eq("no device: set_coords", got.get("coords before load"), ("not active for coords!", "false"))
-    cases.eq("no device: no data sets", got.get("hrtf unknown name"), ("0 hrtf tables!\n", "false"))
-    cases.eq("no device: no HRTF", got.get("hrtf empty name"), ("Error, hrtf not present!\n", "false"))
-    cases.eq("no device: a load decodes, then finds no buffer", got.get("load"),
-             ("Error generating buffers!", "false"))
-    cases.eq("no device: the pool", got.get("pool"),
-             ("error making device!error making device!Error generating buffers!", "-1"))
-    cases.eq("no device: exit status", rc, 0)
+    cases.eq(got.get("new"), ("error making device!", "true"), "no device: construction says so")
+    cases.eq(got.get("coords before load"), ("not active for coords!", "false"), "no device: set_coords")
+    cases.eq(got.get("hrtf unknown name"), ("0 hrtf tables!\n", "false"), "no device: no data sets")
+    cases.eq(got.get("hrtf empty name"), ("Error, hrtf not present!\n", "false"), "no device: no HRTF")
+    cases.eq(got.get("load"), ("Error generating buffers!", "false"),
+             "no device: a load decodes, then finds no buffer")
+    cases.eq(got.get("pool"), ("error making device!error making device!Error generating buffers!", "-1"),
+             "no device: the pool")
+    cases.eq(rc, 0, "no device: exit status")
 
 CHOOSER = r"""
 local t = require("testlib")
@@ -88,10 +88,10 @@ io.write("@no sets=" .. kiv.hrir_test("tone.wav") .. "\n")
 with kivtest.Session() as s:
     script = write_script(s, "chooser.lua", CHOOSER)
     rc, out, err = s.run([kiv_run, script])
-    cases.check("a demo file that does not load: empty result", "@missing=\n" in out, out)
-    cases.check("no IRC sets: the names, then the message, then an empty result",
-                out.endswith("Built-In 48000hzCouldn't find table!\n@no sets=\n"), out)
-    cases.eq("the chooser's log", s.errors_log(), "error3!")
+    cases.check("@missing=\n" in out, "a demo file that does not load: empty result", out)
+    cases.check(out.endswith("Built-In 48000hzCouldn't find table!\n@no sets=\n"),
+                "no IRC sets: the names, then the message, then an empty result", out)
+    cases.eq(s.errors_log(), "error3!", "the chooser's log")
 
 # Sounds still alive when the script ends, fails or calls os.exit: the device
 # is closed on the way out (OpenAL Soft complains at exit of one left open).
@@ -111,9 +111,9 @@ with kivtest.Session(display=False, speech=False) as s:
     script = write_script(s, "alive.lua", LEFT_ALIVE)
     for ending in ("end", "error", "exit"):
         rc, out, err = s.run([kiv_run, script, ending])
-        cases.eq("sounds alive at the script's " + ending + ": exit status", rc, 0)
-        cases.check("sounds alive at the script's " + ending + ": the device was closed",
-                    "not closed" not in err and "Sanitizer" not in err, err)
+        cases.eq(rc, 0, "sounds alive at the script's " + ending + ": exit status")
+        cases.check("not closed" not in err and "Sanitizer" not in err,
+                    "sounds alive at the script's " + ending + ": the device was closed", err)
 
 # Without a usable audio decoder library (FFmpeg is opened at the first
 # decode): every load fails with a message, and nothing else breaks.
@@ -136,12 +136,12 @@ with kivtest.Session(display=False, speech=False) as s:
     with open(os.path.join(broken, sonames[0] if sonames else "libavutil.so.57"), "wb") as f:
         f.write(b"not a library")
     rc, out, err = s.run([kiv_run, script], extra_env={"LD_LIBRARY_PATH": broken})
-    cases.check("no decoder: each 3D load fails, saying so each time",
-                "@first=false" in out and "@again=false" in out
-                and err.count("Could not load the audio decoder for file 'tone.wav'") == 2, out + err)
-    cases.check("no decoder: the missing library is named once", err.count("Could not load the audio decoder library") == 1,
+    cases.check("@first=false" in out and "@again=false" in out
+                and err.count("Could not load the audio decoder for file 'tone.wav'") == 2,
+                "no decoder: each 3D load fails, saying so each time", out + err)
+    cases.check(err.count("Could not load the audio decoder library") == 1, "no decoder: the missing library is named once",
                 err)
-    cases.check("no decoder: 2D sounds do not need it", "@2d sound=true" in out, out)
-    cases.eq("no decoder: exit status", rc, 0)
+    cases.check("@2d sound=true" in out, "no decoder: 2D sounds do not need it", out)
+    cases.eq(rc, 0, "no decoder: exit status")
 
 sys.exit(cases.finish())

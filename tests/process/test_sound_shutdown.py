@@ -48,13 +48,13 @@ with kivtest.Session(display=True, audio=True, speech=False) as s:
         script = write_script(s, "script.lua", body)
         rc, out, err, m = recorded_run(s, script)
         log = s.errors_log() or ""
-        cases.eq(name + ": exit status", rc, 1 if "error(" in body else 0)
-        cases.check(name + ": heard while the script ran", m["active_duration"] > 0.3, repr(m))
-        cases.check(name + ": silent soon after the end, long before the files end",
-                    m["active_duration"] < 3, repr(m))
+        cases.eq(rc, 1 if "error(" in body else 0, name + ": exit status")
+        cases.check(m["active_duration"] > 0.3, name + ": heard while the script ran", repr(m))
+        cases.check(m["active_duration"] < 3,
+                    name + ": silent soon after the end, long before the files end", repr(m))
         expected_log = "ERR: %s:1: stop here\n" % script if "error(" in body else ""
-        cases.eq(name + ": log", log, expected_log)
-        cases.check(name + ": nothing on stderr but the error", err.strip() == "" if "error(" not in body
-                    else err.startswith("%s:1: stop here\nstack traceback:" % script), err)
+        cases.eq(log, expected_log, name + ": log")
+        cases.check(err.strip() == "" if "error(" not in body
+                    else err.startswith("%s:1: stop here\nstack traceback:" % script), name + ": nothing on stderr but the error", err)
 
 sys.exit(cases.finish())

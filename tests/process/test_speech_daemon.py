@@ -93,12 +93,12 @@ with kivtest.Session(display=False, speech=False) as s:
     finally:
         stop(daemon)
     out_lines = out.split("\n")
-    cases.eq("the run ends normally", rc, 0)
-    cases.check("no script error", "ERR: " not in log, log + err)
-    cases.eq("the daemon is reached", out_lines[:2], ["true", "true"])
-    cases.check("the daemon is still running", alive)
+    cases.eq(rc, 0, "the run ends normally")
+    cases.check("ERR: " not in log, "no script error", log + err)
+    cases.eq(out_lines[:2], ["true", "true"], "the daemon is reached")
+    cases.check(alive, "the daemon is still running")
 
     active = active_seconds(rec.path)
-    cases.check("speech heard in the sink", active > 1.0, "active for %.2f s" % active)
+    cases.check(active > 1.0, "speech heard in the sink", "active for %.2f s" % active)
 
 raise SystemExit(cases.finish())

@@ -82,10 +82,10 @@ for name, mode, body, expected_out, expected_texts in RUNS:
         log = s.errors_log() or ""
         s.speech.set_mode("normal")
         texts = [text for kind, text in s.speech.events() if kind == "speak"]
-    cases.eq(name + ": exit status", rc, 0)
-    cases.eq(name + ": output", out, expected_out)
-    cases.check(name + ": no script error", "ERR: " not in log, log)
-    cases.check(name + ": nothing on stderr", err.strip() == "", err)
-    cases.eq(name + ": transcript", texts, expected_texts)
+    cases.eq(rc, 0, name + ": exit status")
+    cases.eq(out, expected_out, name + ": output")
+    cases.check("ERR: " not in log, name + ": no script error", log)
+    cases.check(err.strip() == "", name + ": nothing on stderr", err)
+    cases.eq(texts, expected_texts, name + ": transcript")
 
 raise SystemExit(cases.finish())

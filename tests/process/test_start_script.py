@@ -30,9 +30,9 @@ with kivtest.Session() as s:
         if first:
             p.keys(*leave)
         rc, out, err, log = p.finish()
-        cases.check(name + ": the main menu on its first item", reached and first, repr(p.texts()[-4:]))
-        cases.check(name + ": the program ends with 0", rc == 0, err[-1000:])
-        cases.check(name + ": no script error", "ERR:" not in log, log)
+        cases.check(reached and first, name + ": the main menu on its first item", repr(p.texts()[-4:]))
+        cases.check(rc == 0, name + ": the program ends with 0", err[-1000:])
+        cases.check("ERR:" not in log, name + ": no script error", log)
     # Without a key: the prompt once the logo has played. The speech server's
     # transcript has no times: it is read every 20 ms from the start.
     started = time.monotonic()
@@ -47,8 +47,8 @@ with kivtest.Session() as s:
         p.focus()
         p.keys("Escape")
     rc, out, err, log = p.finish()
-    cases.check("no key: the main menu once the logo of %.1f s has played (within 2 s more)" % logo_seconds,
-                prompt_after is not None and prompt_after <= logo_seconds + 2,
+    cases.check(prompt_after is not None and prompt_after <= logo_seconds + 2,
+                "no key: the main menu once the logo of %.1f s has played (within 2 s more)" % logo_seconds,
                 "prompt after %r s" % prompt_after)
-    cases.check("no key: the program ends with 0 and no script error", rc == 0 and "ERR:" not in log, log)
+    cases.check(rc == 0 and "ERR:" not in log, "no key: the program ends with 0 and no script error", log)
 sys.exit(cases.finish())

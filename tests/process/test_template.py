@@ -34,16 +34,16 @@ try:
     made = subprocess.run([sys.executable, os.path.join(ROOT, "tools", "sounds", "make_sounds.py"),
                            os.path.join(copy, GAME + ".json"), os.path.join(sounds, GAME)],
                           capture_output=True, text=True, timeout=300)
-    cases.check("the recipe makes the sounds", made.returncode == 0, made.stdout[-2000:] + made.stderr[-2000:])
+    cases.check(made.returncode == 0, "the recipe makes the sounds", made.stdout[-2000:] + made.stderr[-2000:])
     count = len(os.listdir(os.path.join(sounds, GAME))) if os.path.isdir(os.path.join(sounds, GAME)) else 0
-    cases.eq("one file for each sound of the recipe", count, 7)
+    cases.eq(count, 7, "one file for each sound of the recipe")
 
     env = dict(os.environ)
     env["PYTHONPATH"] = HERE + os.pathsep + env.get("PYTHONPATH", "")
     played = subprocess.run([sys.executable, os.path.join(copy, "test_" + GAME + ".py"), scratch],
                             capture_output=True, text=True, env=env, timeout=900)
     print(played.stdout, end="")
-    cases.check("the template's own test passes", played.returncode == 0, played.stderr[-3000:])
+    cases.check(played.returncode == 0, "the template's own test passes", played.stderr[-3000:])
 finally:
     shutil.rmtree(scratch, ignore_errors=True)
 sys.exit(cases.finish())

@@ -21,14 +21,14 @@ print(kiv.direction_bar("missing.wav", 20, -50, 50, 0.01))
 with kivtest.Session(display=False, speech=False) as s:
     script = write_script(s, "logs.lua", SCRIPT)
     rc, out, err = s.run([kiv_run, script])
-    cases.eq("results", out.split(), ["0", "-100", "-100"])
-    cases.eq("log lines, in order", s.errors_log(), "".join([
+    cases.eq(out.split(), ["0", "-100", "-100"], "results")
+    cases.eq(s.errors_log(), "".join([
         "Could not open directory " + resources + "no-such-folder!\n",
         "Could not load sound file missing.wav: missing.\n",  # kiv-run logs every failed load
         "Could not load power bar sound.\n",
         "Could not load sound file missing.wav: missing.\n",
         "Could not load direction bar sound.\n",
-    ]))
+    ]), "log lines, in order")
 
     # A name from outside holding a line break never starts a line of its own.
     forged = "missing.wav\nERR: forged by the house document"
@@ -37,10 +37,10 @@ with kivtest.Session(display=False, speech=False) as s:
     rc, out, err = s.run([kiv_run, script, "--store-url=https://x.example/\nERR: forged by the store address",
                           "--house-url=http://127.0.0.1:9/\nERR: forged by the house address"])
     log = s.errors_log() or ""
-    cases.eq("no forged line", [l for l in log.splitlines() if l.startswith("ERR: forged")], [])
-    cases.check("the sound's name is logged with its line break escaped",
-                "Could not load sound missing.wav\\x0aERR: forged by the house document.\n" in log, log)
-    cases.check("the store address is logged with its line break escaped",
-                "https://x.example/\\x0aERR: forged by the store address" in log, log)
+    cases.eq([l for l in log.splitlines() if l.startswith("ERR: forged")], [], "no forged line")
+    cases.check("Could not load sound missing.wav\\x0aERR: forged by the house document.\n" in log,
+                "the sound's name is logged with its line break escaped", log)
+    cases.check("https://x.example/\\x0aERR: forged by the store address" in log,
+                "the store address is logged with its line break escaped", log)
 
 sys.exit(cases.finish())

@@ -28,7 +28,7 @@ with kivtest.Session(speech=False) as s:
     rc, out, err = s.run([kiv_run, script, tone],
                          extra_env={"SPEECHD_ADDRESS": "unix_socket:" + os.path.join(s.dir, "nobody.sock"),
                                     "SPEECHD_CMD": os.path.join(s.dir, "no-daemon")})
-    cases.eq("exit status", rc, 0)
-    cases.eq("the built-in voice spoke, then the sound loaded", out.split(), ["true", "true"])
+    cases.eq(rc, 0, "exit status")
+    cases.eq(out.split(), ["true", "true"], "the built-in voice spoke, then the sound loaded")
 
 sys.exit(cases.finish())

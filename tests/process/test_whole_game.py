@@ -77,8 +77,8 @@ try:
             if step("Read instructions", p.hear("Read instructions")):
                 # A sighted helper sees the main menu too, the current item in yellow.
                 yellow, grey, middle = yellow_and_grey(s, p.wid, os.path.join(s.dir, "main_menu.rgb"))
-                cases.check("the main menu is drawn, its current item highlighted and centred",
-                            yellow > 50 and grey > 200 and abs(middle - 320) < 10,
+                cases.check(yellow > 50 and grey > 200 and abs(middle - 320) < 10,
+                            "the main menu is drawn, its current item highlighted and centred",
                             "yellow %d, grey %d, yellow centred at %.1f" % (yellow, grey, middle))
                 p.keys("Return")
             if step("the README, its first line", p.hear(README_LINES[0])):
@@ -91,12 +91,12 @@ try:
                 p.keys("Return")
         rc, out, err, log = p.finish()
         for name, ok in steps:
-            cases.check(name, ok, p.report())
-        cases.eq("the game ends with status 0", rc, 0)
-        cases.check("no script error", "ERR:" not in log, log)
+            cases.check(ok, name, p.report())
+        cases.eq(rc, 0, "the game ends with status 0")
+        cases.check("ERR:" not in log, "no script error", log)
         with open(os.path.join(folder, "played.txt")) as f:
-            cases.eq("the mini-game ran once", f.read(), "played\n")
-        cases.eq("one request to the house server", server.requests, 1)
+            cases.eq(f.read(), "played\n", "the mini-game ran once")
+        cases.eq(server.requests, 1, "one request to the house server")
 finally:
     shutil.rmtree(folder, ignore_errors=True)
 sys.exit(cases.finish())

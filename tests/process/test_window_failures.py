@@ -27,8 +27,8 @@ for lacking, printed, logged in CASES:
         script = write_script(s, "window.lua", SCRIPT)
         rc, out, err = s.run([kiv_run, script])
         name = "without " + ", ".join(lacking)
-        cases.eq(name + ": exit status", rc, 0)
-        cases.eq(name + ": results", out.split(), printed)
-        cases.eq(name + ": log", s.errors_log(), logged)
+        cases.eq(rc, 0, name + ": exit status")
+        cases.eq(out.split(), printed, name + ": results")
+        cases.eq(s.errors_log(), logged, name + ": log")
 
 sys.exit(cases.finish())

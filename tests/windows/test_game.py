@@ -56,15 +56,15 @@ try:
         sink = SinkRecorder(s)
         proc = s.popen(os.path.join(folder, "game.exe"), ["--house-url=" + closed_port_url()], cwd=folder)
         wid = find_window(s, "Creepstead", proc)
-        cases.check("the window appears", wid is not None)
-        cases.check("the logo is heard", wid is not None and sink.wait_for_sound(0, 0.2, proc=proc))
+        cases.check(wid is not None, "the window appears")
+        cases.check(wid is not None and sink.wait_for_sound(0, 0.2, proc=proc), "the logo is heard")
         shot = os.path.join(s.dir, "window.rgb")
         # The main menu first shows every item in grey; a move marks the
         # current one in yellow.
         menu = wid and hold_until(s, wid, shot, proc, "space", lambda rows, grey: grey > 0)
-        cases.check("Space leads to the main menu, drawn in the window", bool(menu))
+        cases.check(bool(menu), "Space leads to the main menu, drawn in the window")
         moved = menu and hold_until(s, wid, shot, proc, "Down", lambda rows, grey: rows, timeout=20)
-        cases.check("Down marks the current item", bool(moved))
+        cases.check(bool(moved), "Down marks the current item")
         if moved:
             xdo(s, "key", "Escape")
         try:
@@ -72,9 +72,9 @@ try:
         except subprocess.TimeoutExpired:
             kivtest.stop_process(proc)
             rc = None
-        cases.eq("Escape in the main menu ends the game with 0", rc, 0)
+        cases.eq(rc, 0, "Escape in the main menu ends the game with 0")
         log = s.errors_log(folder) or ""
-        cases.check("no script error", "ERR:" not in log, log)
+        cases.check("ERR:" not in log, "no script error", log)
 finally:
     shutil.rmtree(os.path.dirname(folder), ignore_errors=True)
 sys.exit(cases.finish())

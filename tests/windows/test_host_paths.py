@@ -32,10 +32,10 @@ def windows_path(path):
 with kivtest.Session(display=True, audio=False, speech=False) as s, winetest.Wine(s) as wine:
     rc, out, err = wine.run(["cmd", "/c", "echo", "%APPDATA%"], cwd=s.work)
     appdata = out[0].strip() if out else ""
-    cases.check("Wine names the application data folder", appdata.startswith("C:\\"), repr(out))
+    cases.check(appdata.startswith("C:\\"), "Wine names the application data folder", repr(out))
     rc, out, err = wine.run([built["data_folder_probe.exe"]], cwd=s.work)
-    cases.eq("the user data folder found without Allegro", out,
-             ["folder=" + appdata + "\\VKT Solutions\\Creepstead"])
+    cases.eq(out, ["folder=" + appdata + "\\VKT Solutions\\Creepstead"],
+             "the user data folder found without Allegro")
     if not kiv_run or not os.path.exists(kiv_run):
         print("skipped: the engine's paths, with no Windows build (kiv-run.exe) given")
         sys.exit(cases.finish())
@@ -45,10 +45,10 @@ with kivtest.Session(display=True, audio=False, speech=False) as s, winetest.Win
                 'print("resources=" .. kiv.get_resources_path())\n')
     rc, out, err = wine.run([kiv_run, windows_path(script)], cwd=s.work)
     values = dict(line.split("=", 1) for line in out if "=" in line)
-    cases.eq("kiv-run's exit status", rc, 0)
-    cases.eq("the user data folder", values.get("data", "").lower(),
-             (appdata + "\\VKT Solutions\\Creepstead\\").lower())
-    cases.eq("the resources folder", values.get("resources", "").lower(), (windows_path(build) + "\\").lower())
+    cases.eq(rc, 0, "kiv-run's exit status")
+    cases.eq(values.get("data", "").lower(), (appdata + "\\VKT Solutions\\Creepstead\\").lower(),
+             "the user data folder")
+    cases.eq(values.get("resources", "").lower(), (windows_path(build) + "\\").lower(), "the resources folder")
 
     # The data-file saves of the Linux suite, on Windows's own rename.
     env = {"LUA_PATH": windows_path(os.path.join(winetest.TESTS, "lua")) + "\\?.lua;;",
@@ -56,7 +56,7 @@ with kivtest.Session(display=True, audio=False, speech=False) as s, winetest.Win
     rc, out, err = wine.run([kiv_run, windows_path(os.path.join(winetest.TESTS, "lua", "test_data_files.lua"))],
                             cwd=s.work, extra_env=env)
     found = kivtest.SUMMARY.findall("\n".join(out))
-    cases.check("data files saved over their old copies", rc == 0 and found and found[-1][1] == "0",
+    cases.check(rc == 0 and found and found[-1][1] == "0", "data files saved over their old copies",
                 "\n".join(out) + err[-2000:])
 
     # Two copies saving one file at once, read from outside Wine meanwhile.

@@ -45,28 +45,28 @@ with WineSession() as s:
     proc = s.popen(os.path.join(game_dir(), "kiv-run.exe"), [script, intro, starts])
     out = LineReader(proc)
     wid = find_window(s, TITLE, proc)
-    cases.check("the window opens", wid is not None)
+    cases.check(wid is not None, "the window opens")
     for keys, start, expected in CASES:
         name = "%s from item %d" % (keys, start)
         if wid is None:
-            cases.check(name, False, "no window")
+            cases.check(False, name, "no window")
             continue
         # Nearly the whole intro, so that its tail after the next mark cannot
         # pass for the next menu's intro.
         if not sink.wait_for_sound(mark, INTRO_SECONDS - 0.1, proc=proc):
-            cases.check(name, False, "the intro was never heard")
+            cases.check(False, name, "the intro was never heard")
             wid = None
             continue
         mark = sink.size()
         xdo(s, "key", "--delay", "60", *keys.split())
-        cases.eq(name, out.line(), "result %d" % expected)
+        cases.eq(out.line(), "result %d" % expected, name)
     try:
         rc = proc.wait(60)
     except Exception:
         kivtest.stop_process(proc)
         rc = None
-    cases.eq("kiv-run.exe ends with 0 after the last menu", rc, 0)
+    cases.eq(rc, 0, "kiv-run.exe ends with 0 after the last menu")
     log = s.errors_log() or ""
-    cases.check("no script error", "ERR: " not in log, log)
+    cases.check("ERR: " not in log, "no script error", log)
 
 sys.exit(cases.finish())

@@ -39,13 +39,13 @@ with kivtest.Session(display=True, audio=False, speech=False) as s, winetest.Win
                             extra_env={"PATH": path})
     # The handlers run on their own: wait until all of them are done.
     wine.wait_all()
-    cases.eq("the probe's exit status", rc, 0)
+    cases.eq(rc, 0, "the probe's exit status")
     for number, (address, want, _) in enumerate(CASES, 1):
         line = "open_url %d: " % number
         got = [o[len(line):] for o in out if o.startswith(line)]
-        cases.eq("open_url(%r)" % address, got, [want])
+        cases.eq(got, [want], "open_url(%r)" % address)
     opened = open(record).read().splitlines() if os.path.exists(record) else []
-    cases.eq("what reached the browser, each once", sorted(opened),
-             sorted("[%s]" % browser for _, _, browser in CASES if browser is not None))
+    cases.eq(sorted(opened), sorted("[%s]" % browser for _, _, browser in CASES if browser is not None),
+             "what reached the browser, each once")
 
 sys.exit(cases.finish())

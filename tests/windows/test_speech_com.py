@@ -169,9 +169,9 @@ with kivtest.Session(display=True, audio=False, speech=False) as s, winetest.Win
             for proc in shown:
                 kivtest.stop_process(proc)
         got_log = [line for line in winetest.read_log(log) if line != "nvda testIfRunning"]
-        cases.eq(what + ": exit status", rc, 0)
-        cases.check(what + ": results", in_order(c["out"], out), "wanted %r in order in %r" % (c["out"], out))
-        cases.eq(what + ": what the voices were given", got_log, c["log"])
+        cases.eq(rc, 0, what + ": exit status")
+        cases.check(in_order(c["out"], out), what + ": results", "wanted %r in order in %r" % (c["out"], out))
+        cases.eq(got_log, c["log"], what + ": what the voices were given")
         # A window left by a case would be found by the next one.
         wine.stop_server()
 

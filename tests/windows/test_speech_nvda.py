@@ -80,10 +80,10 @@ with kivtest.Session(display=True, audio=False, speech=False) as s, winetest.Win
         rc, out, err = wine.run([os.path.join(folder, "speech_probe.exe")] + steps, cwd=s.work,
                                 extra_env={"STANDIN_LOG": log, "STANDIN_NVDA": mode})
         got_log = speech_lines(winetest.read_log(log))
-        cases.eq(what + ": exit status", rc, 0)
+        cases.eq(rc, 0, what + ": exit status")
         missing_out = [line for line in want_out if line not in out]
-        cases.check(what + ": results", not missing_out, "missing %r in %r" % (missing_out, out))
-        cases.eq(what + ": what the voices were given", got_log, want_log)
+        cases.check(not missing_out, what + ": results", "missing %r in %r" % (missing_out, out))
+        cases.eq(got_log, want_log, what + ": what the voices were given")
 
     # Run from the probe's own folder too, with no library there: the current
     # folder is never searched for one it lacks elsewhere.
@@ -94,7 +94,7 @@ with kivtest.Session(display=True, audio=False, speech=False) as s, winetest.Win
     log = os.path.join(planted, "calls.txt")
     rc, out, err = wine.run([os.path.join(planted, "bin", "speech_probe.exe"), "new", "any", "hi"],
                             cwd=planted, extra_env={"STANDIN_LOG": log})
-    cases.eq("a library in the current folder is not loaded", speech_lines(winetest.read_log(log)),
-             ["builtin speak hi"])
+    cases.eq(speech_lines(winetest.read_log(log)), ["builtin speak hi"],
+             "a library in the current folder is not loaded")
 
 sys.exit(cases.finish())

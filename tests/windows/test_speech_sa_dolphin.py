@@ -88,9 +88,9 @@ with kivtest.Session(display=True, audio=False, speech=False) as s, winetest.Win
         rc, out, err = wine.run([os.path.join(folder, "speech_probe.exe")] + c["steps"], cwd=s.work,
                                 extra_env=dict(c["modes"], STANDIN_LOG=log))
         got_log = [line for line in winetest.read_log(log) if line not in TESTS]
-        cases.eq(what + ": exit status", rc, 0)
+        cases.eq(rc, 0, what + ": exit status")
         absent = [line for line in c["out"] if line not in out]
-        cases.check(what + ": results", not absent, "missing %r in %r" % (absent, out))
-        cases.eq(what + ": what the voices were given", got_log, c["log"])
+        cases.check(not absent, what + ": results", "missing %r in %r" % (absent, out))
+        cases.eq(got_log, c["log"], what + ": what the voices were given")
 
 sys.exit(cases.finish())

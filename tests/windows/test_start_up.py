@@ -38,22 +38,22 @@ with WineSession() as s:
         write(s, "script.lua", text)
         # Named relative to the current folder, as a player's shortcut would.
         rc, out, err = s.wine(kiv_run, ["script.lua"])
-        cases.eq(name + ": exit status", rc, 1 if "ERR: " in expected else 0)
-        cases.eq(name, s.errors_log(), expected.replace("SCRIPT", "script.lua").replace("\n", "\r\n"))
+        cases.eq(rc, 1 if "ERR: " in expected else 0, name + ": exit status")
+        cases.eq(s.errors_log(), expected.replace("SCRIPT", "script.lua").replace("\n", "\r\n"), name)
 
     rc, out, err = s.wine(kiv_run, ["missing.lua"])
     log = s.errors_log() or ""
-    cases.check("a missing script gives one ERR line with the cannot-open text",
-                rc == 1 and log.startswith("ERR: cannot open ") and log.endswith("\r\n") and log.count("\n") == 1, repr(log))
+    cases.check(rc == 1 and log.startswith("ERR: cannot open ") and log.endswith("\r\n") and log.count("\n") == 1,
+                "a missing script gives one ERR line with the cannot-open text", repr(log))
 
     # The Windows command line is split as Windows programs split it, and
     # reaches the script in UTF-8, whatever the ANSI code page holds.
     write(s, "args.lua", 'for i, a in ipairs(kiv.arg) do print(i .. "=" .. a) end')
     rc, out, err = s.wine(kiv_run, ["args.lua", "two", "*", "four five", 'a"quote', "caf\u00e9 \u2014"])
     lines = out.replace("\r\n", "\n").splitlines()
-    cases.check("kiv.arg: the program first", bool(lines) and lines[0].lower().endswith("kiv-run.exe"), repr(lines))
-    cases.eq("kiv.arg: every argument in order", lines[1:], ["2=args.lua", "3=two", "4=*", "5=four five",
-                                                              '6=a"quote', "7=caf\u00e9 \u2014"])
+    cases.check(bool(lines) and lines[0].lower().endswith("kiv-run.exe"), "kiv.arg: the program first", repr(lines))
+    cases.eq(lines[1:], ["2=args.lua", "3=two", "4=*", "5=four five",
+                                                              '6=a"quote', "7=caf\u00e9 \u2014"], "kiv.arg: every argument in order")
 
     # The folders end with Windows' separator; the resources folder is the
     # executable's own.
@@ -62,10 +62,10 @@ with WineSession() as s:
     lines = out.replace("\r\n", "\n").splitlines()
     resources = lines[0] if lines else ""
     data = lines[1] if len(lines) > 1 else ""
-    cases.check("the resources folder is the game folder, with a trailing backslash",
-                resources.lower() == ("Z:" + game.replace("/", "\\") + "\\").lower(), repr(resources))
-    cases.check("the data folder ends with the maker and the game, and a backslash",
-                data.endswith("\\VKT Solutions\\Creepstead\\") and "/" not in data, repr(data))
+    cases.check(resources.lower() == ("Z:" + game.replace("/", "\\") + "\\").lower(),
+                "the resources folder is the game folder, with a trailing backslash", repr(resources))
+    cases.check(data.endswith("\\VKT Solutions\\Creepstead\\") and "/" not in data,
+                "the data folder ends with the maker and the game, and a backslash", repr(data))
 
     # Objects, a window and a late error still shut down cleanly, with
     # status 1 for the error, which standard error shows with its traceback.
@@ -77,10 +77,10 @@ with WineSession() as s:
         error("late")
     """)
     rc, out, err = s.wine(kiv_run, ["teardown.lua"])
-    cases.eq("shutdown after a window, objects and an error", rc, 1)
-    cases.check("the late error on standard error, with its traceback", ":6: late" in err and "stack traceback:" in err,
+    cases.eq(rc, 1, "shutdown after a window, objects and an error")
+    cases.check(":6: late" in err and "stack traceback:" in err, "the late error on standard error, with its traceback",
                 err[-1000:])
-    cases.check("the late error is logged", (s.errors_log() or "").endswith(":6: late\r\n"), s.errors_log())
+    cases.check((s.errors_log() or "").endswith(":6: late\r\n"), "the late error is logged", s.errors_log())
 
     # The clipboard goes through Allegro to Windows' own, which Wine offers
     # to X: another client reads it while the program runs.
@@ -105,16 +105,16 @@ with WineSession() as s:
         got = subprocess.run(["xclip", "-o", "-selection", "clipboard", "-t", "UTF8_STRING"], env=s.env,
                              capture_output=True,
                              timeout=20).stdout.decode(errors="replace")
-        cases.check("copy_to_clipboard %r: another client reads it" % text, said == "true" and got == text,
+        cases.check(said == "true" and got == text, "copy_to_clipboard %r: another client reads it" % text,
                     "%r, %r" % (said, got))
         open(os.path.join(s.work, "%d.read" % n), "w").close()
     try:
-        cases.eq("the clipboard script ends with 0", proc.wait(60), 0)
+        cases.eq(proc.wait(60), 0, "the clipboard script ends with 0")
     except subprocess.TimeoutExpired:
         kivtest.stop_process(proc)
-        cases.check("the clipboard script ends", False)
+        cases.check(False, "the clipboard script ends")
 
     rc, out, err = s.wine(kiv_run, [])
-    cases.check("kiv-run.exe without a script says how to use it", rc == 2 and "usage" in err, err[-500:])
+    cases.check(rc == 2 and "usage" in err, "kiv-run.exe without a script says how to use it", err[-500:])
 
 sys.exit(cases.finish())

@@ -39,9 +39,9 @@ try:
             sink = SinkRecorder(s)
             rc, out, err = s.wine(os.path.join(folder, "kiv-run.exe"), [script], timeout=120)
             loud = sink.loud_seconds(0)
-        cases.check(name + ": speech heard" if heard else name + ": nothing heard",
-                    (loud >= 0.3) == heard, "%.2f s of signal" % loud)
-        cases.check(name + ": the script goes on and ends with 0", rc == 0 and "went on" in out, out + err[-500:])
+        cases.check((loud >= 0.3) == heard,
+                    name + ": speech heard" if heard else name + ": nothing heard", "%.2f s of signal" % loud)
+        cases.check(rc == 0 and "went on" in out, name + ": the script goes on and ends with 0", out + err[-500:])
 finally:
     shutil.rmtree(top, ignore_errors=True)
 sys.exit(cases.finish())
