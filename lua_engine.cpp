@@ -1,9 +1,9 @@
 // lua_engine.cpp: creating, running and closing the script state.
 #include "lua_engine.h"
 
-#include "game-kit/bundled_lua_modules.h"
-#include "game-kit/log.h"
-#include "game-kit/stop_request.h"
+#include "game-kit/misc/log.h"
+#include "game-kit/misc/stop_request.h"
+#include "game-kit/platform/bundled_lua_modules.h"
 
 #include <cstdio>
 #include <stdexcept>

@@ -2,7 +2,7 @@
 #include "script_interface.h"
 
 #include "../game-kit/allegro_stuff/dynamic_menu.h"
-#include "../game-kit/game_window.h"
+#include "../game-kit/misc/game_window.h"
 
 namespace {
 void menu_add_item_sound_luabridge(dynamic_menu* m, std::string filename, int pos) {

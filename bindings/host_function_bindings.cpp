@@ -2,10 +2,10 @@
 #include "script_interface.h"
 #include "window_adapters.h"
 
-#include "../game-kit/file_writes.h"
-#include "../game-kit/misc.h"
-#include "../game-kit/name_lookup.h"
-#include "../game-kit/rest.h"
+#include "../game-kit/misc/misc.h"
+#include "../game-kit/misc/rest.h"
+#include "../game-kit/platform/file_writes.h"
+#include "../game-kit/platform/name_lookup.h"
 
 namespace {
 std::string get_data_path_luabridge(std::string org_name, std::string app_name) {

@@ -2,7 +2,7 @@
 #include "script_interface.h"
 
 #include "../game-kit/allegro_stuff/mouse.h"
-#include "../game-kit/game_window.h"
+#include "../game-kit/misc/game_window.h"
 
 namespace {
 void catch_mouse_luabridge(mouse* m, int mx, int my) {

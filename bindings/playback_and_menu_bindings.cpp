@@ -1,12 +1,12 @@
 // playback_and_menu_bindings.cpp: kiv's playback, menu and tool functions, registered after the classes.
 #include "script_interface.h"
 
-#include "../game-kit/menu_helper.h"
-#include "../game-kit/misc.h"
-#include "../game-kit/player_settings.h"
+#include "../game-kit/menu_helper/menu_helper.h"
+#include "../game-kit/misc/misc.h"
+#include "../game-kit/misc/player_settings.h"
+#include "../game-kit/misc/text_display.h"
 #include "../game-kit/screen-reader/screen_reader.h"
-#include "../game-kit/soundplayer.h"
-#include "../game-kit/text_display.h"
+#include "../game-kit/soundplayer/soundplayer.h"
 
 #include <memory>
 

@@ -1,9 +1,9 @@
 // window_adapters.cpp: game_window_luabridge and end_game_luabridge.
 #include "window_adapters.h"
 
-#include "../game-kit/file_checks.h"
-#include "../game-kit/game_window.h"
-#include "../game-kit/shutdown.h"
+#include "../game-kit/misc/file_checks.h"
+#include "../game-kit/misc/game_window.h"
+#include "../game-kit/misc/shutdown.h"
 
 #include <allegro5/allegro.h>
 

@@ -1,12 +1,12 @@
 // dynamic_menu.cpp: items, the start of a run, the key loop and the choice.
 #include "dynamic_menu.h"
 
-#include "../allegro_system.h"
-#include "../file_checks.h"
-#include "../game_window.h"
-#include "../player_settings.h"
-#include "../soundplayer.h"
-#include "../stop_request.h"
+#include "../misc/allegro_system.h"
+#include "../misc/file_checks.h"
+#include "../misc/game_window.h"
+#include "../misc/player_settings.h"
+#include "../misc/stop_request.h"
+#include "../soundplayer/soundplayer.h"
 
 #include <allegro5/allegro_ttf.h>
 

@@ -1,9 +1,9 @@
 // keyboard.cpp: the keyboard class.
 #include "keyboard.h"
 
-#include "../allegro_system.h"
-#include "../game_window.h"
-#include "../stop_request.h"
+#include "../misc/allegro_system.h"
+#include "../misc/game_window.h"
+#include "../misc/stop_request.h"
 
 namespace {
 constexpr int key_count = ALLEGRO_KEY_MAX; // codes 0 .. 226

@@ -1,7 +1,7 @@
 // mouse.cpp: the mouse class.
 #include "mouse.h"
 
-#include "../allegro_system.h"
+#include "../misc/allegro_system.h"
 
 namespace {
 constexpr double drain_sleep = 0.005;

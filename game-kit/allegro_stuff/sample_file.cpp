@@ -5,8 +5,8 @@
 // for its length would be refused there too, after decoding up to the cap.
 #include "sample_file.h"
 
-#include "../file_checks.h"
-#include "../log.h"
+#include "../misc/file_checks.h"
+#include "../misc/log.h"
 #include "sample_ffmpeg.h"
 #include "sample_length.h"
 

@@ -3,11 +3,11 @@
 #define ALLEGRO_UNSTABLE
 #include "sound.h"
 
-#include "../allegro_system.h"
-#include "../debug_messages.h"
-#include "../log.h"
-#include "../output_latency.h"
-#include "../platform_constants.h"
+#include "../misc/allegro_system.h"
+#include "../misc/debug_messages.h"
+#include "../misc/log.h"
+#include "../platform/output_latency.h"
+#include "../platform/platform_constants.h"
 #include "pan_law.h"
 #include "sample_file.h"
 

@@ -3,7 +3,7 @@
 // starts no threads, so all of it runs in the waits, on the main thread.
 #include "sound.h"
 
-#include "../file_checks.h"
+#include "../misc/file_checks.h"
 
 #include <allegro5/allegro.h>
 

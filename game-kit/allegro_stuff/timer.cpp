@@ -1,7 +1,7 @@
 // timer.cpp: the timer class.
 #include "timer.h"
 
-#include "../allegro_system.h"
+#include "../misc/allegro_system.h"
 
 #include <stdexcept>
 

@@ -1,7 +1,7 @@
 // bundled_lua_modules_windows.cpp: LuaFileSystem and LuaSocket's C parts are
 // linked in, since a module DLL could not reach the LuaJIT linked into
 // whichever executable loads it. Their Lua parts lie in the game folder.
-#include "../bundled_lua_modules.h"
+#include "bundled_lua_modules.h"
 
 #include <lua.hpp>
 

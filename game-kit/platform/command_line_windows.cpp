@@ -1,6 +1,6 @@
 // command_line_windows.cpp: the wide command line, split as Windows programs
 // split it, each argument in UTF-8.
-#include "../command_line.h"
+#include "command_line.h"
 
 #include <windows.h>
 

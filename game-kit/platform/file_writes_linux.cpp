@@ -1,9 +1,9 @@
 // file_writes_linux.cpp: the file writes with open(2) flags that refuse links
 // and pipes, and rename(2), which replaces whatever is at the target (a link
 // included) without following it.
-#include "../file_writes.h"
+#include "file_writes.h"
 
-#include "../file_checks.h"
+#include "../misc/file_checks.h"
 
 #include <cerrno>
 #include <cstring>

@@ -2,9 +2,9 @@
 // new file only where nothing is (CREATE_NEW) and opens a link itself rather
 // than its target (FILE_FLAG_OPEN_REPARSE_POINT), and MoveFileExW, which
 // renames over an existing file. Names are UTF-8 in the game, wide here.
-#include "../file_writes.h"
+#include "file_writes.h"
 
-#include "../file_checks.h"
+#include "../misc/file_checks.h"
 
 #include <system_error>
 

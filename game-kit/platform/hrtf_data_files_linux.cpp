@@ -1,6 +1,6 @@
 // hrtf_data_files_linux.cpp: OpenAL Soft's data set folders on Linux, from its
 // settings files and the XDG data folders, as OpenAL Soft 1.19 reads them.
-#include "../hrtf_data_files.h"
+#include "hrtf_data_files.h"
 
 #include <algorithm>
 #include <cctype>

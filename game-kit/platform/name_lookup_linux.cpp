@@ -1,6 +1,6 @@
 // name_lookup_linux.cpp: resolve_host_blocking through getaddrinfo, the
 // addresses made text by getnameinfo.
-#include "../name_lookup.h"
+#include "name_lookup.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,7 +1,7 @@
 // name_lookup_windows.cpp: resolve_host_blocking through Winsock's
 // getaddrinfo, the addresses made text by getnameinfo. Winsock is started once
 // and left to the process's end (LuaSocket starts it too; the count is shared).
-#include "../name_lookup.h"
+#include "name_lookup.h"
 
 #include <winsock2.h>
 #include <ws2tcpip.h>

@@ -1,6 +1,6 @@
 // output_latency_linux.cpp: libpulse reads PULSE_LATENCY_MSEC each time a
 // stream connects, which Allegro's PulseAudio voice does when it is made.
-#include "../output_latency.h"
+#include "output_latency.h"
 
 #include <cstdlib>
 #include <string>

@@ -1,5 +1,5 @@
 // shared_library_linux.cpp: libraries opened with dlopen.
-#include "../shared_library.h"
+#include "shared_library.h"
 
 #include <dlfcn.h>
 

@@ -1,5 +1,5 @@
 // shared_library_windows.cpp: libraries opened with LoadLibrary.
-#include "../shared_library.h"
+#include "shared_library.h"
 
 #include <windows.h>
 

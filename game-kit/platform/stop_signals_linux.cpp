@@ -1,5 +1,5 @@
 // stop_signals_linux.cpp: SIGTERM and SIGINT end the engine normally.
-#include "../stop_request.h"
+#include "../misc/stop_request.h"
 
 #include <csignal>
 

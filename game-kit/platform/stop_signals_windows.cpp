@@ -1,6 +1,6 @@
 // stop_signals_windows.cpp: Ctrl+C, Ctrl+Break and closing the console end
 // the engine normally.
-#include "../stop_request.h"
+#include "../misc/stop_request.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
 // url_opener_linux.cpp: open_url through xdg-open, the address as one argument
 // and never through a shell.
-#include "../url_opener.h"
+#include "url_opener.h"
 
 #include <cerrno>
 #include <spawn.h>

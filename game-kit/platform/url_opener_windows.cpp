@@ -1,7 +1,7 @@
 // url_opener_windows.cpp: open_url through the shell's "open" verb, which
 // hands the address to the player's browser (or the handler of its scheme)
 // and returns at once.
-#include "../url_opener.h"
+#include "url_opener.h"
 
 #include <windows.h>
 

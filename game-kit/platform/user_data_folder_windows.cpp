@@ -1,6 +1,6 @@
 // user_data_folder_windows.cpp: the roaming application data folder, then
 // the maker's and the game's names, as Allegro's user data path has it.
-#include "../user_data_folder.h"
+#include "user_data_folder.h"
 
 #include <windows.h>
 

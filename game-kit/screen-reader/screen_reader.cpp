@@ -2,7 +2,7 @@
 // last line spoken (for repeat_last) and the teardown by the last reader.
 #include "screen_reader.h"
 
-#include "../platform_constants.h"
+#include "../platform/platform_constants.h"
 #include "espeak_synth.h"
 #include "speech_backend.h"
 #include "speech_text.h"

@@ -4,7 +4,7 @@
 #include "speech_audio_out.h"
 
 #include "../allegro_stuff/allegro_audio_handles.h"
-#include "../allegro_system.h"
+#include "../misc/allegro_system.h"
 
 #include <allegro5/allegro.h>
 #include <allegro5/allegro_audio.h>

@@ -3,7 +3,7 @@
 #include "avformat.h"
 #include "avformat_bounded.h"
 
-#include "../file_checks.h"
+#include "../misc/file_checks.h"
 
 #include "ffmpeg_api.h"
 

@@ -1,7 +1,7 @@
 // ffmpeg_api.cpp: FFmpeg's libraries opened at the decoder's first use.
 #include "ffmpeg_api.h"
 
-#include "../shared_library.h"
+#include "../platform/shared_library.h"
 
 #include <cstdio>
 #include <mutex>

@@ -2,7 +2,7 @@
 // would load them from, and what each file's header says.
 #include "hrtf_set_files.h"
 
-#include "../hrtf_data_files.h"
+#include "../platform/hrtf_data_files.h"
 
 #include <AL/alext.h>
 

@@ -2,7 +2,7 @@
 // per-source and listener operations.
 #include "sound3d.h"
 
-#include "../file_checks.h"
+#include "../misc/file_checks.h"
 #include "avformat.h"
 #include "hrtf_set_files.h"
 

@@ -1,6 +1,6 @@
 // test_lua_engine: the script engine driven directly: what reaches the log,
 // standard error and the stack.
-#include "game-kit/log.h"
+#include "game-kit/misc/log.h"
 #include "lua_engine.h"
 #include "native_check.h"
 

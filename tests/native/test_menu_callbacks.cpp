@@ -5,9 +5,9 @@
 // session when started outside one.
 #include "bindings/window_adapters.h"
 #include "game-kit/allegro_stuff/dynamic_menu.h"
-#include "game-kit/game_window.h"
-#include "game-kit/menu_helper.h"
-#include "game-kit/text_viewers.h"
+#include "game-kit/menu_helper/menu_helper.h"
+#include "game-kit/misc/game_window.h"
+#include "game-kit/misc/text_viewers.h"
 #include "native_check.h"
 
 #include <cstdio>

@@ -1,7 +1,7 @@
 // url_probe.cpp: open_url on its own, for the Windows tests under Wine. Each
 // argument is one address ("\xHH" stands for that byte); prints
 // "open_url N: true|false" for the Nth.
-#include "game-kit/url_opener.h"
+#include "game-kit/platform/url_opener.h"
 #include "tests/windows/probe_text.h"
 
 #include <cstdio>

@@ -41,7 +41,8 @@ PROGRAMS = {
     "speech_probe.exe": (CXX, [os.path.join(HERE, "speech_probe.cpp")] + SPEECH_SOURCES,
                          ["-std=c++17", "-I" + ROOT] + STATIC, ["-lole32", "-loleaut32", "-luuid"]),
     "url_probe.exe": (CXX, [os.path.join(HERE, "url_probe.cpp")] + [
-        os.path.join(ROOT, "game-kit", f) for f in ("url_checks.cpp", "file_checks.cpp",
+        os.path.join(ROOT, "game-kit", f) for f in (os.path.join("platform", "url_checks.cpp"),
+                                                    os.path.join("misc", "file_checks.cpp"),
                                                     os.path.join("platform", "url_opener_windows.cpp"))],
                       ["-std=c++17", "-I" + ROOT] + STATIC, ["-lshell32"]),
     "data_folder_probe.exe": (CXX, [os.path.join(HERE, "data_folder_probe.cpp"),
@@ -73,7 +74,7 @@ def require_tools():
 
 
 def _headers(sources):
-    folders = {os.path.dirname(s) for s in sources} | {os.path.join(ROOT, "game-kit"),
+    folders = {os.path.dirname(s) for s in sources} | {os.path.join(ROOT, "game-kit", "misc"),
                                                        os.path.join(ROOT, "game-kit", "platform"), HERE}
     return sorted(os.path.join(d, f) for d in folders for f in os.listdir(d) if f.endswith(".h"))
 

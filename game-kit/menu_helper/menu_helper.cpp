@@ -1,10 +1,10 @@
 // menu_helper.cpp: menus built from parallel lists, and folder listing.
 #include "menu_helper.h"
 
-#include "allegro_system.h"
-#include "file_checks.h"
-#include "host_paths.h"
-#include "log.h"
+#include "../misc/allegro_system.h"
+#include "../misc/file_checks.h"
+#include "../misc/host_paths.h"
+#include "../misc/log.h"
 
 #include <allegro5/allegro.h>
 

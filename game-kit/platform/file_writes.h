@@ -1,7 +1,7 @@
 // file_writes.h: how the game writes its own files. Nothing is ever written
 // through a symbolic link or into a pipe or device, and a file replaced whole
 // is seen by every reader as the old text or the new, never as part of one.
-// One source per platform implements the writes (platform/file_writes_<os>.cpp).
+// One source per platform implements the writes (file_writes_<os>.cpp).
 #pragma once
 
 #include <cstddef>

@@ -1,13 +1,13 @@
 // generic_menu.cpp: a ready-made main menu for a game, answering with a word.
 #include "menu_helper.h"
 
-#include "allegro_stuff/sound.h"
+#include "../allegro_stuff/sound.h"
+#include "../misc/game_window.h"
+#include "../misc/host_paths.h"
+#include "../misc/text_viewers.h"
+#include "../platform/url_opener.h"
+#include "../soundplayer/soundplayer.h"
 #include "deployment.h"
-#include "game_window.h"
-#include "host_paths.h"
-#include "soundplayer.h"
-#include "text_viewers.h"
-#include "url_opener.h"
 
 #include <cstdio>
 #include <memory>

@@ -2,8 +2,8 @@
 // that a process killed at any moment has logged what it wrote.
 #include "log.h"
 
-#include "file_writes.h"
-#include "user_data_folder.h"
+#include "../platform/file_writes.h"
+#include "../platform/user_data_folder.h"
 
 #include <filesystem>
 #include <system_error>

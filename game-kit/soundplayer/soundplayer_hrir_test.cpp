@@ -2,11 +2,11 @@
 // demonstrated by a sound circling the listener, returns the one chosen.
 #include "soundplayer.h"
 
-#include "allegro_stuff/keyboard.h"
-#include "log.h"
-#include "menu_helper.h"
-#include "sound3d/sound3d.h"
-#include "stop_request.h"
+#include "../allegro_stuff/keyboard.h"
+#include "../menu_helper/menu_helper.h"
+#include "../misc/log.h"
+#include "../misc/stop_request.h"
+#include "../sound3d/sound3d.h"
 
 #include <allegro5/allegro.h>
 

@@ -1,5 +1,5 @@
 // url_opener.h: opening an address with the system's default handler. One
-// source per platform implements open_url (platform/url_opener_<os>.cpp).
+// source per platform implements open_url (url_opener_<os>.cpp).
 #pragma once
 
 #include <string>

@@ -1,6 +1,6 @@
 // shared_library.h: a library opened while the program runs, by its file name,
 // and the addresses of its functions. One source per platform implements it
-// (platform/shared_library_<os>.cpp).
+// (shared_library_<os>.cpp).
 #pragma once
 
 #include <string>

@@ -2,13 +2,13 @@
 // (pitch), the direction bar (pan) and the sound-learning menu.
 #include "soundplayer.h"
 
-#include "allegro_stuff/keyboard.h"
-#include "allegro_stuff/sound.h"
-#include "log.h"
-#include "menu_helper.h"
+#include "../allegro_stuff/keyboard.h"
+#include "../allegro_stuff/sound.h"
+#include "../menu_helper/menu_helper.h"
+#include "../misc/log.h"
 
-#include "game_window.h"
-#include "stop_request.h"
+#include "../misc/game_window.h"
+#include "../misc/stop_request.h"
 
 #include <allegro5/allegro.h>
 

@@ -2,9 +2,9 @@
 // is read line by line with the arrow keys.
 #include "text_viewers.h"
 
+#include "../menu_helper/menu_helper.h"
 #include "file_checks.h"
 #include "host_paths.h"
-#include "menu_helper.h"
 
 #include <cstdio>
 #include <memory>

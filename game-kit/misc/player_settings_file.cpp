@@ -2,8 +2,8 @@
 // whole (replace_file).
 #include "player_settings_file.h"
 
+#include "../platform/file_writes.h"
 #include "file_checks.h"
-#include "file_writes.h"
 #include "log.h"
 
 #include <filesystem>

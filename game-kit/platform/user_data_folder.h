@@ -1,7 +1,7 @@
 // user_data_folder.h: the game's folder for what it writes, the same folder as
 // kiv.get_data_path("VKT Solutions", "Creepstead") names, found without
 // Allegro so that the log can open before anything is installed. One source
-// per platform implements it (platform/user_data_folder_<os>.cpp).
+// per platform implements it (user_data_folder_<os>.cpp).
 #pragma once
 
 #include <filesystem>

@@ -2,7 +2,7 @@
 // generic game menu.
 #pragma once
 
-#include "allegro_stuff/dynamic_menu.h"
+#include "../allegro_stuff/dynamic_menu.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 // hrtf_data_files.h: the files OpenAL Soft takes its HRTF data sets from,
 // found where and as it finds them, in the order it lists them, so that a
 // set's file can be looked at before OpenAL opens it. One source per platform
-// (platform/hrtf_data_files_<os>.cpp).
+// (hrtf_data_files_<os>.cpp).
 #pragma once
 
 #include <string>

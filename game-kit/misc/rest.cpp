@@ -1,7 +1,7 @@
 // rest.cpp: rest_for.
 #include "rest.h"
 
-#include "allegro_stuff/sound.h"
+#include "../allegro_stuff/sound.h"
 #include "stop_request.h"
 
 #include <allegro5/allegro.h>

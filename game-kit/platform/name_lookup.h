@@ -1,6 +1,6 @@
 // name_lookup.h: a host name's addresses, looked up with a time limit, which
 // the system's resolver does not take. The platform's lookup is
-// platform/name_lookup_<os>.cpp; the limit and the bounds are name_lookup.cpp's.
+// name_lookup_<os>.cpp; the limit and the bounds are name_lookup.cpp's.
 #pragma once
 
 #include <cstddef>

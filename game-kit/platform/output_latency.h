@@ -1,7 +1,7 @@
 // output_latency.h: how long a queue the next audio voice asks the sound
 // server for. Sound effects want a short one, heard soon after the key; music
 // wants a long one, which wakes the process rarely and rides out a busy
-// machine. One source per platform (platform/output_latency_<os>.cpp).
+// machine. One source per platform (output_latency_<os>.cpp).
 #pragma once
 
 // Holds for the voices made while it lives, on the main thread. A queue

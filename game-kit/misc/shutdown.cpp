@@ -1,7 +1,7 @@
 // shutdown.cpp: end_game. The log stays open until the process exits.
 #include "shutdown.h"
 
-#include "soundplayer.h"
+#include "../soundplayer/soundplayer.h"
 
 #include <allegro5/allegro.h>
 #include <allegro5/allegro_audio.h>

@@ -1,9 +1,9 @@
 // soundplayer_playback.cpp: background and blocking playback, and fades.
 #include "soundplayer.h"
 
-#include "allegro_stuff/sound.h"
-#include "log.h"
-#include "stop_request.h"
+#include "../allegro_stuff/sound.h"
+#include "../misc/log.h"
+#include "../misc/stop_request.h"
 
 #include <allegro5/allegro.h>
 

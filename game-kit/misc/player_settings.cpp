@@ -2,12 +2,12 @@
 // text of the settings file.
 #include "player_settings.h"
 
-#include "allegro_stuff/sound.h"
+#include "../allegro_stuff/sound.h"
+#include "../screen-reader/screen_reader.h"
+#include "../sound3d/sound3d.h"
 #include "file_checks.h"
 #include "log.h"
 #include "player_settings_file.h"
-#include "screen-reader/screen_reader.h"
-#include "sound3d/sound3d.h"
 
 #include <algorithm>
 #include <array>
