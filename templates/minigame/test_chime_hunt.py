@@ -13,14 +13,12 @@ Run it from the repository with the build folder as its argument:
 (in tests/process/ as test_chime_hunt.py it joins the suite and needs no PYTHONPATH).
 """
 
-import array
 import math
-import os
 import sys
 import time
 
 from enginerun import Cases, kivtest
-from minigame import MiniGame, RATE
+from minigame import MiniGame
 
 GAME = "chime_hunt"
 START = "Press Enter to start."
@@ -28,21 +26,6 @@ QUESTION = "Leave the game? Enter to leave, Escape to go on"
 SEEDS = [7, 11]
 
 cases = Cases()
-
-
-def recent_levels(g, seconds):
-    """RMS of the left and the right channel over the last `seconds` of the
-    recording, read while it goes on."""
-    frames = int(seconds * RATE)
-    with open(g.raw, "rb") as f:
-        f.seek(0, os.SEEK_END)
-        size = f.tell() // 4 * 4
-        f.seek(max(0, size - frames * 4))
-        data = array.array("h")
-        data.frombytes(f.read(size - f.tell()))
-    left, right = data[0::2], data[1::2]
-    rms = lambda part: math.sqrt(sum(v * v for v in part) / max(1, len(part))) / 32768.0
-    return rms(left), rms(right)
 
 
 def said(g, text):
@@ -57,7 +40,7 @@ def listen_and_play(g, limit=150):
             return
         # Past the footstep or the chime-found tune: only the chime is left.
         time.sleep(0.6)
-        left, right = recent_levels(g, 0.4)
+        left, right = g.recorder.recent_levels(0.4)  # RMS of each channel over the last 0.4 s
         if max(left, right) < 1e-4:
             continue
         balance = 20 * math.log10(max(right, 1e-9) / max(left, 1e-9))

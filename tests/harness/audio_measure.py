@@ -49,25 +49,37 @@ def parse(argv):
     return path, opts
 
 
+def rms(values, full_scale=1.0):
+    """Root mean square of samples, in parts of full_scale; 0 for none."""
+    n = len(values)
+    return math.sqrt(sum(v * v for v in values) / n) / full_scale if n else 0.0
+
+
+def window_levels(left, right, window, full_scale=1.0):
+    """(first frame, left rms, right rms) of each `window` seconds from the
+    start; the last window may be shorter."""
+    win = max(1, int(window * RATE))
+    return [(start, rms(left[start:start + win], full_scale), rms(right[start:start + win], full_scale))
+            for start in range(0, len(left), win)]
+
+
 def channel_stats(samples):
     n = len(samples)
     if n == 0:
         return {"rms": 0.0, "peak": 0.0, "crossings": 0, "frequency": 0.0}
-    total = 0.0
     peak = 0.0
     crossings = 0
     prev = samples[0]
     for v in samples:
-        total += v * v
         a = abs(v)
         if a > peak:
             peak = a
         if (prev < 0) != (v < 0):
             crossings += 1
         prev = v
-    rms = math.sqrt(total / n)
-    return {"rms": rms, "peak": peak, "crossings": crossings,
-            "frequency": sounding_frequency(samples, rms)}
+    level = rms(samples)
+    return {"rms": level, "peak": peak, "crossings": crossings,
+            "frequency": sounding_frequency(samples, level)}
 
 
 def sounding_frequency(samples, rms):
@@ -140,16 +152,9 @@ def measure_file(path, window=0.01, threshold=-50.0, trim=0.03):
     frames = len(left)
     win = max(1, int(opts["window"] * RATE))
     limit = 10 ** (opts["threshold"] / 20.0)
-    windows = []
-    active = []
-    for start in range(0, frames, win):
-        seg_l = left[start:start + win]
-        seg_r = right[start:start + win]
-        rl = math.sqrt(sum(v * v for v in seg_l) / len(seg_l))
-        rr = math.sqrt(sum(v * v for v in seg_r) / len(seg_r))
-        windows.append((round(start / RATE, 4), rl, rr))
-        if max(rl, rr) > limit:
-            active.append(start)
+    levels = window_levels(left, right, opts["window"])
+    windows = [(round(start / RATE, 4), rl, rr) for start, rl, rr in levels]
+    active = [start for start, rl, rr in levels if max(rl, rr) > limit]
     result = {"duration": frames / RATE}
     if active:
         first, last = active[0], min(active[-1] + win, frames)

@@ -6,28 +6,25 @@ long anything was heard. Measuring a whole recording is audio_measure's.
     rec = SinkRecorder(session)         # returns once parec is writing
     ...                                 # the program under test plays
     rec.recent_levels(0.4)              # (left, right) RMS of the last 0.4 s
+    rec.recent(0.4)                     # (its start, its samples), for other measures
     rec.stop()
+    rec.levels(t, t + 0.5)              # RMS between two moments (rec.now() marks them)
     audio_measure.measure_file(rec.path)
 """
 
 import array
 import itertools
-import math
 import os
 import signal
 import subprocess
 import sys
 import time
 
-RATE = 44100
+from audio_measure import RATE, rms, window_levels
+
 FRAME = 4  # bytes per stereo s16le frame
+FULL_SCALE = 32768.0
 _numbers = itertools.count()
-
-
-def rms(values):
-    """Root mean square of integer samples, full scale 1."""
-    n = len(values)
-    return math.sqrt(sum(v * v for v in values) / n) / 32768.0 if n else 0.0
 
 
 class SinkRecorder:
@@ -72,16 +69,39 @@ class SinkRecorder:
             data.byteswap()
         return data
 
+    def between(self, start, end):
+        """Interleaved samples between two moments (seconds into the recording)."""
+        return self.samples(max(0, int(start * RATE)) * FRAME, max(0, int(end * RATE)) * FRAME)
+
+    def recent(self, seconds):
+        """The last `seconds` recorded, read while it goes on: (the moment of
+        its first frame, in seconds into the recording, its interleaved
+        samples)."""
+        end = self.size() // FRAME * FRAME
+        start = max(0, end - int(round(seconds * RATE)) * FRAME)
+        return start / FRAME / RATE, self.samples(start, end)
+
     def levels(self, start, end):
         """RMS of the left and the right channel between two moments (seconds
         into the recording), full scale 1."""
-        data = self.samples(int(start * RATE) * FRAME, int(end * RATE) * FRAME)
-        return rms(data[0::2]), rms(data[1::2])
+        data = self.between(start, end)
+        return rms(data[0::2], FULL_SCALE), rms(data[1::2], FULL_SCALE)
 
     def recent_levels(self, seconds):
         """The same over the last `seconds` recorded, read while it goes on."""
-        data = self.samples(max(0, self.size() - int(seconds * RATE) * FRAME))
-        return rms(data[0::2]), rms(data[1::2])
+        data = self.recent(seconds)[1]
+        return rms(data[0::2], FULL_SCALE), rms(data[1::2], FULL_SCALE)
+
+    def loud_moments(self, threshold_db=-45.0, window=0.02):
+        """The moments (seconds into the recording) where the whole windows
+        of `window` seconds begin whose louder channel is above threshold_db:
+        where anything was heard."""
+        data = self.samples()
+        win = max(1, int(window * RATE))
+        frames = len(data) // 2 // win * win
+        limit = 10 ** (threshold_db / 20.0)
+        levels = window_levels(data[0:2 * frames:2], data[1:2 * frames:2], window, FULL_SCALE)
+        return [start / RATE for start, left, right in levels if max(left, right) > limit]
 
     def loud_seconds(self, start_byte, threshold=1000):
         """Seconds of signal above threshold (of 32767) recorded after a byte offset."""

@@ -145,7 +145,10 @@ def certificate(folder, names):
 
 def game_folder(build_dir, programs=("kiv-run",)):
     """A private folder holding copies of the programs and an empty extras
-    folder; returns its path. Remove it with shutil.rmtree when done."""
+    folder; returns its path. Remove it with shutil.rmtree when done. The
+    engine's resources folder is the folder of its executable, so a test that
+    writes files there ("manual.txt", "credits.txt") does so in such a copy,
+    never in the build folder other tests share."""
     folder = tempfile.mkdtemp(prefix="kiv-game-")
     for p in programs:
         shutil.copy2(os.path.join(build_dir, p), os.path.join(folder, p))
@@ -234,16 +237,40 @@ class Player:
         return subprocess.run(["xdotool"] + list(args), env=self.env, capture_output=True,
                               text=True, timeout=30).stdout
 
-    def focus(self, timeout=60):
+    def _poll(self, test, timeout, every=0.02):
+        """The first true test() within timeout seconds, asked every `every`
+        seconds; None when the time is up or the program ended first."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            found = test()
+            if found:
+                return found
+            if self.proc.poll() is not None:
+                return None
+            time.sleep(every)
+        return None
+
+    def _press_until(self, press, timeout, answered):
+        """press() again and again until answered(deadline), which waits for
+        the answer to one press, returns something true; that, or None when
+        the time is up or the program ended."""
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline and self.proc.poll() is None:
-            out = self.xdo("search", "--limit", "1", "--name", "^%s$" % self.title).split()
-            if out:
-                self.wid = out[0]
-                self.xdo("windowfocus", "--sync", self.wid)
-                return True
-            time.sleep(0.02)
-        return False
+            press()
+            found = answered(deadline)
+            if found:
+                return found
+        return None
+
+    def focus(self, timeout=60):
+        def window():
+            return self.xdo("search", "--limit", "1", "--name", "^%s$" % self.title).split()
+        found = self._poll(window, timeout)
+        if not found:
+            return False
+        self.wid = found[0]
+        self.xdo("windowfocus", "--sync", self.wid)
+        return True
 
     def hold(self, key, seconds=0.15):
         """A key held long enough for a polling loop to see it."""
@@ -263,11 +290,8 @@ class Player:
             return False
         if first_wait and self._wait_for(text, first_wait):
             return True
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline and self.proc.poll() is None:
-            self.hold(key)
-            if self._wait_for(text, every):
-                return True
+        if self._press_until(lambda: self.hold(key), timeout, lambda deadline: self._wait_for(text, every)):
+            return True
         self.missed = text
         return False
 
@@ -280,31 +304,25 @@ class Player:
         if self.missed is not None:
             return None
         rx = re.compile(pattern)
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline and self.proc.poll() is None:
-            self.hold(key, seconds)
-            end = min(deadline, time.monotonic() + every)
-            while time.monotonic() < end:
-                m = self._next_said(rx.fullmatch)
-                if m:
-                    return m
-                time.sleep(0.02)
+
+        def answered(deadline):
+            return self._poll(lambda: self._next_said(rx.fullmatch), min(deadline - time.monotonic(), every))
+        m = self._press_until(lambda: self.hold(key, seconds), timeout, answered)
+        if m:
+            return m
         self.missed = pattern
         return None
 
     def press_until_exit(self, key, timeout=20, every=1.5, seconds=0.15):
         """Holds key, again every `every` seconds, until the program ends: for
         the key that closes a game's last message. True when it ended."""
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            if self.proc.poll() is not None:
-                return True
-            self.hold(key, seconds)
+        def ended(deadline):
             try:
                 self.proc.wait(timeout=every)
                 return True
             except subprocess.TimeoutExpired:
-                pass
+                return False
+        self._press_until(lambda: self.hold(key, seconds), timeout, ended)
         return self.proc.poll() is not None
 
     def keys(self, *names):
@@ -342,16 +360,11 @@ class Player:
         return None
 
     def _wait_for(self, text, timeout):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            if self._next_said(lambda t: t == text):
-                # A menu speaks before it listens: give it a moment.
-                time.sleep(0.25)
-                return True
-            if self.proc.poll() is not None:
-                return False
-            time.sleep(0.02)
-        return False
+        if not self._poll(lambda: self._next_said(lambda t: t == text), timeout):
+            return False
+        # A menu speaks before it listens: give it a moment.
+        time.sleep(0.25)
+        return True
 
     def hear_like(self, pattern, timeout=60, note=True):
         """Waits for a text that matches the regular expression `pattern`
@@ -360,14 +373,9 @@ class Player:
         if self.missed is not None:
             return None
         rx = re.compile(pattern)
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            m = self._next_said(rx.fullmatch)
-            if m:
-                return m
-            if self.proc.poll() is not None:
-                break
-            time.sleep(0.02)
+        m = self._poll(lambda: self._next_said(rx.fullmatch), timeout)
+        if m:
+            return m
         if note:
             self.missed = pattern
         return None
@@ -375,15 +383,12 @@ class Player:
     def hear_starting(self, prefix, timeout=60):
         """Waits for a text beginning with `prefix` after what was heard
         before; returns the whole text, or None (and it counts as missed)."""
-        deadline = time.monotonic() + timeout
-        while self.missed is None and time.monotonic() < deadline:
-            text = self._next_said(lambda t: t if t.startswith(prefix) else None)
-            if text:
-                return text
-            if self.proc.poll() is not None:
-                break
-            time.sleep(0.02)
-        self.missed = self.missed or prefix + "..."
+        if self.missed is not None:
+            return None
+        text = self._poll(lambda: self._next_said(lambda t: t if t.startswith(prefix) else None), timeout)
+        if text:
+            return text
+        self.missed = prefix + "..."
         return None
 
     def report(self, last=8):

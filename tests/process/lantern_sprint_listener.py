@@ -40,7 +40,7 @@ import subprocess
 import time
 
 import lantern_sprint_player as lp
-from minigame import RATE
+from sink_recorder import RATE  # noqa: E402 (the harness's folder is on the path now)
 
 WIDTH = 7
 START = (4, 1)

@@ -3,14 +3,13 @@ seed as the game lays them out (for the tests that play from the layout),
 the texts the game says, real keys, and hearing the recording of the sink
 while the game runs (its last seconds, the power bar's pitch)."""
 
-import array
 import collections
 import os
 import re
 import time
 
 from enginerun import build_dir
-from minigame import RATE
+from sink_recorder import RATE  # noqa: E402 (the harness's folder is on the path now)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ID = "lantern_sprint"
@@ -119,20 +118,13 @@ def tap(g, key, seconds=0.08):
 
 def recent_pcm(g, seconds):
     """The last `seconds` of the recording, read while it runs, as raw s16le
-    stereo bytes."""
-    frames = int(seconds * RATE)
-    size = os.path.getsize(g.raw)
-    start = max(0, size - frames * 4) // 4 * 4
-    with open(g.raw, "rb") as f:
-        f.seek(start)
-        data = f.read(frames * 4)
-    return data[:len(data) // 4 * 4]
+    stereo bytes (for sox)."""
+    return g.recorder.recent(seconds)[1].tobytes()
 
 
 def recent_samples(g, seconds):
     """The last `seconds` of the recording as mono floats, read while it runs."""
-    pcm = array.array("h")
-    pcm.frombytes(recent_pcm(g, seconds))
+    pcm = g.recorder.recent(seconds)[1]
     return [(pcm[i] + pcm[i + 1]) / 65536.0 for i in range(0, len(pcm), 2)]
 
 

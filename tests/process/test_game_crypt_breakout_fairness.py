@@ -17,16 +17,15 @@ Every catch, whoever played, came after the growl: the ghoul is heard before
 it can catch. The player who stands still hears the ghoul wake, come step by
 step and growl before it is caught."""
 
-import array
 import math
-import os
 import random
 import sys
 import threading
 import time
 
 from enginerun import Cases, kivtest
-from minigame import RATE, MiniGame
+from minigame import MiniGame
+from sink_recorder import RATE  # noqa: E402 (the harness's folder is on the path now)
 
 ID = "crypt_breakout"
 START = "Press Enter to start."
@@ -50,13 +49,8 @@ cases = Cases()
 def tail(g, seconds):
     """The last `seconds` of the recording so far: (left, right) samples and
     the time of the first one, in seconds into the recording."""
-    with open(g.raw, "rb") as f:
-        end = os.fstat(f.fileno()).st_size // 4 * 4
-        start = max(0, end - int(seconds * RATE) * 4)
-        f.seek(start)
-        data = array.array("h")
-        data.frombytes(f.read(end - start))
-    return data[0::2], data[1::2], start / 4.0 / RATE
+    start, data = g.recorder.recent(seconds)
+    return data[0::2], data[1::2], start
 
 
 def high_band(ch):
@@ -157,7 +151,7 @@ class Run:
     def _ghoul_steps(self, g):
         """The low band's loudest 25 ms while the ghoul slept (the last 5 s
         before it woke) and between the end of its howl and its growl."""
-        data = g.samples()
+        data = g.recorder.samples()
 
         def loudest(t0, t1):
             n, out = int(Ears.WINDOW * RATE), -math.inf

@@ -31,7 +31,7 @@ from frontend import STATE_TEXT, cut_off, data_folder
 from lantern_sprint_listener import sox_levels
 from lantern_sprint_player import (ARROW, GOOD, ID, JUMP, MESSAGE_KEY_SECONDS, QUESTION, REACHED, STEP_SECONDS,
                                    STRONG, WEAK, format_time, jump_at, layouts, level_text, tap)
-from minigame import RATE, MiniGame
+from minigame import MiniGame
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 # Seed 35: the first lantern stands three columns right of the start and no
@@ -108,10 +108,7 @@ def loudest_low(g, start, end):
     """The loudest 25 ms below 300 Hz between two times (power, louder
     side): where the thud of a fall or a splash stands out of the yard's
     water and wind."""
-    with open(g.raw, "rb") as f:
-        f.seek(int(start * RATE) * 4)
-        pcm = f.read(int((end - start) * RATE) * 4)
-    levels = sox_levels(pcm, 2, ["sinc", "-300"])
+    levels = sox_levels(g.recorder.between(start, end).tobytes(), 2, ["sinc", "-300"])
     return max(peak for _, peak in levels) if levels else 0.0
 
 

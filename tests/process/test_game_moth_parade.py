@@ -38,6 +38,7 @@ import time
 from enginerun import Cases, build_dir, kivtest
 from frontend import STATE_TEXT, cut_off, data_folder
 from minigame import MiniGame
+from sink_recorder import RATE  # noqa: E402 (the harness's folder is on the path now)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 GAME = "moth_parade"
@@ -53,7 +54,6 @@ HEARD_LAG = 0.25
 CATCH_NOTE = 1318.5  # E6, the first note of moth-caught
 WHINE = 1500.0  # a moth's whine in the player's own row; 8 % lower a row nearer
 TANGLE = 1.5  # seconds a miss holds the net
-RATE = 44100  # the recording's
 TAP = 0.09  # seconds a tap of g.keys takes, its delay included
 
 cases = Cases()
@@ -107,7 +107,7 @@ def loudest(measure, start, end, width, step=0.05):
 def tone_level(g, freq, start, end):
     """The level (dB, relative) of one frequency in the recording between
     two times, both channels together (Goertzel's filter)."""
-    data = g.samples()
+    data = g.recorder.samples()
     a, b = max(0, int(start * RATE)) * 2, int(end * RATE) * 2
     w = 2 * math.cos(2 * math.pi * freq / RATE)
     s1 = s2 = 0.0

@@ -28,10 +28,8 @@ on its cell, and hears from the pluck, or its absence, whether the net is
 tangled. It must win at least 3 of the 5.
 """
 
-import array
 import math
 import operator
-import os
 import random
 import re
 import sys
@@ -40,6 +38,7 @@ from concurrent.futures import ThreadPoolExecutor
 
 from enginerun import Cases, kivtest
 from minigame import MiniGame
+from sink_recorder import RATE  # noqa: E402 (the harness's folder is on the path now)
 
 GAME = "moth_parade"
 SEEDS = (3, 11, 24, 40, 57)
@@ -140,7 +139,6 @@ def wander(play, rng):
 
 # ---- the listening player -----------------------------------------------------------
 
-RATE = 44100
 EVERY = 4  # every fourth sample: 11 kHz is plenty for whines below 2.5 kHz
 WINDOW = 0.08  # seconds heard at a time
 WHINE = 1500.0  # Hz: a moth's whine at its plain pitch
@@ -172,8 +170,8 @@ class Ear:
     each row offset, its level and its balance (Hann-windowed DFT bins at
     the row's pitch and half-way to the next)."""
 
-    def __init__(self, raw_path):
-        self.path = raw_path
+    def __init__(self, recorder):
+        self.recorder = recorder
         self.n = int(WINDOW * RATE / EVERY)
         self.win = [0.5 - 0.5 * math.cos(2 * math.pi * i / (self.n - 1)) for i in range(self.n)]
         self.norm = sum(self.win) / 2 * 32768.0
@@ -192,13 +190,7 @@ class Ear:
         return 20 * math.log10(amp + 1e-9)
 
     def tail(self):
-        size = os.path.getsize(self.path)
-        frames = self.n * EVERY
-        with open(self.path, "rb") as f:
-            f.seek(max(0, size // 4 * 4 - frames * 4))
-            raw = f.read(frames * 4)
-        data = array.array("h")
-        data.frombytes(raw[:len(raw) // 4 * 4])
+        _, data = self.recorder.recent(self.n * EVERY / RATE)
         return data[0::2 * EVERY][-self.n:], data[1::2 * EVERY][-self.n:]
 
     def tone(self, f):
@@ -261,7 +253,7 @@ class Listener:
 
     def __init__(self, play):
         self.play = play
-        self.ear = Ear(play.g.raw)
+        self.ear = Ear(play.g.recorder)
         self.at = None
         self.light = None
         self.settle = 0.0  # no listening until then: the last step is still heard

@@ -18,6 +18,7 @@ import subprocess
 import sys
 
 from enginerun import Cases, build_dir, kivtest, write_script
+from audio_measure import rms  # noqa: E402 (the harness's folder is on the path now)
 
 RATE = 48000
 # name, shortest and longest length in seconds, loudness target in LUFS
@@ -65,10 +66,6 @@ def integrated_loudness(path):
 
 def dbfs(level):
     return 20 * math.log10(level) if level > 0 else -math.inf
-
-
-def rms(samples):
-    return math.sqrt(sum(v * v for v in samples) / len(samples)) if samples else 0.0
 
 
 def check_seam(name, chans):

@@ -4,15 +4,17 @@ resources folder: a private copy of kiv-run runs viewers_cases.lua, which
 writes the files beside itself."""
 
 import os
+import shutil
 import sys
 
 from enginerun import build_dir, kivtest
-import private_engine
+from frontend import game_folder
 
-folder, engine = private_engine.copy_engine(build_dir())
+folder = game_folder(build_dir())
+engine = os.path.join(folder, "kiv-run")
 try:
     script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "viewers_cases.lua")
     status = kivtest.run_lua_test(engine, script)
 finally:
-    private_engine.remove(folder)
+    shutil.rmtree(folder, ignore_errors=True)
 sys.exit(status)
