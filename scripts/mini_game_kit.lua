@@ -184,14 +184,15 @@ function Game:best_text()
   return "No best score yet."
 end
 
--- The title, the instructions, the best score so far and "Press Enter to
--- start."; then waits. Enter starts the clock and returns true; leaving at
+-- The title, the best score so far (first, so that a player who knows the
+-- game and presses Enter at once has heard it), the instructions and "Press
+-- Enter to start."; then waits. Enter starts the clock and returns true; leaving at
 -- Escape's question returns false.
 function Game:instructions()
   self:drain()
   announce(self.title .. ".")
-  sr:speak_any(self.instructions_text)
   sr:speak_any(self:best_text())
+  sr:speak_any(self.instructions_text)
   sr:speak_any("Press Enter to start.")
   while self:poll(CALM_REST) do
     if self:pressed(keys.KEY_ENTER) or self:pressed(keys.KEY_PAD_ENTER) then

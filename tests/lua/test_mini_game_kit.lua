@@ -30,7 +30,7 @@ local function said()
   return table.concat(speech.settled_texts(), "|")
 end
 
-t.case("the instructions: title, text, best score, Enter starts the clock; F1 repeats", function()
+t.case("the instructions: title, best score, text, Enter starts the clock; F1 repeats", function()
   os.remove(kiv.get_data_path("VKT Solutions", "Creepstead") .. "best_kit_a.txt")
   for _, c in ipairs({ { best = nil, text = "No best score yet." }, { best = 40, text = "Best score: 40." } }) do
     if c.best then keep_score("kit_a", c.best) end
@@ -38,7 +38,7 @@ t.case("the instructions: title, text, best score, Enter starts the clock; F1 re
     speech.reset()
     keys_when_said("Press Enter to start.", "F1 Return")
     t.eq(game:instructions(), true, "Enter starts")
-    t.eq(said(), "Kit game.|Catch them.|" .. c.text .. "|Press Enter to start.|Catch them.", "spoken")
+    t.eq(said(), "Kit game.|" .. c.text .. "|Catch them.|Press Enter to start.|Catch them.", "spoken")
     t.ok(game:now() < 0.5, "the clock starts at the Enter: " .. game:now())
   end
 end)

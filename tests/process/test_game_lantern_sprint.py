@@ -147,9 +147,9 @@ def play_win(session, yards):
     strong = None
     lantern = None
     if g.focus() and g.hear("Lantern sprint."):
-        cases.check(g.hear_like(INSTRUCTIONS) is not None and g.hear("No best score yet.")
+        cases.check(g.hear("No best score yet.") and g.hear_like(INSTRUCTIONS) is not None
                     and g.hear("Press Enter to start."),
-                    "win: the instructions, then no best score yet", g.report())
+                    "win: no best score yet, then the instructions", g.report())
         tap(g, "Return")
         g.hear(level_text(first))
         for key, expected in (("s", "Score: 0."), ("h", "3 lives.")):
