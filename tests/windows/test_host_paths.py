@@ -9,13 +9,12 @@ when two copies save one file at once; without it those checks are skipped.
 """
 
 import os
-import subprocess
 import sys
 
 import winetest
-from winetest import Cases, kivtest
+from winrun import Cases, WineSession, kivtest, windows_path
 
-import concurrent_saves  # noqa: E402 (found on the path winetest sets)
+import concurrent_saves  # noqa: E402 (found on the path winrun sets)
 
 cases = Cases()
 SAVES = 100
@@ -25,16 +24,13 @@ winetest.require_tools()
 built = winetest.build(["data_folder_probe.exe"])
 
 
-def windows_path(path):
-    return "Z:" + os.path.abspath(path).replace("/", "\\")
-
-
-with kivtest.Session(display=True, audio=False, speech=False) as s, winetest.Wine(s) as wine:
-    rc, out, err = wine.run(["cmd", "/c", "echo", "%APPDATA%"], cwd=s.work)
+with WineSession(audio=False, speech=False) as s:
+    rc, out, err = s.wine("cmd", ["/c", "echo", "%APPDATA%"])
+    out = out.splitlines()
     appdata = out[0].strip() if out else ""
     cases.check(appdata.startswith("C:\\"), "Wine names the application data folder", repr(out))
-    rc, out, err = wine.run([built["data_folder_probe.exe"]], cwd=s.work)
-    cases.eq(out, ["folder=" + appdata + "\\VKT Solutions\\Creepstead"],
+    rc, out, err = s.wine(built["data_folder_probe.exe"])
+    cases.eq(out.splitlines(), ["folder=" + appdata + "\\VKT Solutions\\Creepstead"],
              "the user data folder found without Allegro")
     if not kiv_run or not os.path.exists(kiv_run):
         print("skipped: the engine's paths, with no Windows build (kiv-run.exe) given")
@@ -43,8 +39,8 @@ with kivtest.Session(display=True, audio=False, speech=False) as s, winetest.Win
     with open(script, "w") as f:
         f.write('print("data=" .. kiv.get_data_path("VKT Solutions", "Creepstead"))\n'
                 'print("resources=" .. kiv.get_resources_path())\n')
-    rc, out, err = wine.run([kiv_run, windows_path(script)], cwd=s.work)
-    values = dict(line.split("=", 1) for line in out if "=" in line)
+    rc, out, err = s.wine(kiv_run, [windows_path(script)])
+    values = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
     cases.eq(rc, 0, "kiv-run's exit status")
     cases.eq(values.get("data", "").lower(), (appdata + "\\VKT Solutions\\Creepstead\\").lower(),
              "the user data folder")
@@ -53,18 +49,17 @@ with kivtest.Session(display=True, audio=False, speech=False) as s, winetest.Win
     # The data-file saves of the Linux suite, on Windows's own rename.
     env = {"LUA_PATH": windows_path(os.path.join(winetest.TESTS, "lua")) + "\\?.lua;;",
            "KIV_TEST_DIR": windows_path(s.dir)}
-    rc, out, err = wine.run([kiv_run, windows_path(os.path.join(winetest.TESTS, "lua", "test_data_files.lua"))],
-                            cwd=s.work, extra_env=env)
-    found = kivtest.SUMMARY.findall("\n".join(out))
+    rc, out, err = s.wine(kiv_run, [windows_path(os.path.join(winetest.TESTS, "lua", "test_data_files.lua"))],
+                          extra_env=env)
+    found = kivtest.SUMMARY.findall(out)
     cases.check(rc == 0 and found and found[-1][1] == "0", "data files saved over their old copies",
-                "\n".join(out) + err[-2000:])
+                out + err[-2000:])
 
     # Two copies saving one file at once, read from outside Wine meanwhile.
     writer = os.path.join(s.dir, "writer.lua")
     with open(writer, "w") as f:
         f.write(concurrent_saves.WRITER)
-    concurrent_saves.check_all(cases, s.dir, lambda path, text_file, go: subprocess.Popen(
-        ["wine", kiv_run] + [windows_path(p) for p in (writer, path, text_file)] + [str(SAVES), windows_path(go)],
-        cwd=s.work, env=wine.env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE))
+    concurrent_saves.check_all(cases, s.dir, lambda path, text_file, go: s.popen(
+        kiv_run, [windows_path(p) for p in (writer, path, text_file)] + [str(SAVES), windows_path(go)]))
 
 sys.exit(cases.finish())

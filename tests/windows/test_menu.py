@@ -1,12 +1,16 @@
 #!/usr/bin/env python3
 """A menu in kiv-run.exe's window under Wine, driven by real keys: each run
-starts with an intro tone, which tells the test (through the sink) that the
-menu is listening; the keys then pick the result the script prints."""
+starts with an intro tone, whose end tells the test (through the sink) that
+the menu's keys act (during the intro, Enter, Space and Escape only end it);
+the keys then pick the result the script prints."""
 
 import os
 import sys
+import time
 
 from winrun import Cases, LineReader, SinkRecorder, WineSession, find_window, game_dir, kivtest, tone, xdo
+
+from sink_recorder import FRAME, RATE  # noqa: E402 (found on the path winrun sets)
 
 # (keys, starting position, result)
 CASES = [
@@ -22,6 +26,9 @@ CASES = [
 cases = Cases()
 TITLE = "kiv menu under Wine"
 INTRO_SECONDS = 0.6
+# Quiet this long after the intro, the sink has played its end: longer than
+# a hitch in Wine's sound stream.
+QUIET_SECONDS = 0.2
 SCRIPT = """io.stdout:setvbuf("no")
 kiv.game_window("%s", true)
 local m = kiv.dynamic_menu(3)
@@ -31,6 +38,19 @@ for start in kiv.arg[4]:gmatch("%%d+") do
 end
 """ % TITLE
 
+
+def wait_for_quiet(sink, proc, timeout=60):
+    """Waits until the last QUIET_SECONDS recorded held nothing heard; True if so."""
+    span = int(QUIET_SECONDS * RATE) * FRAME
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline and proc.poll() is None:
+        end = sink.size()
+        if end >= span and sink.loud_seconds(end - span) == 0:
+            return True
+        time.sleep(0.02)
+    return False
+
+
 with WineSession() as s:
     script = os.path.join(s.work, "menu.lua")
     with open(script, "w") as f:
@@ -38,9 +58,9 @@ with WineSession() as s:
     intro = tone(os.path.join(s.work, "intro.wav"), INTRO_SECONDS, 330)
     sink = SinkRecorder(s)
     starts = ",".join(str(c[1]) for c in CASES)
-    # Each menu's intro is looked for after the keys that ended the menu
-    # before it (for the first, after the recording began): the window may be
-    # found, or the last result read, only once the intro has played.
+    # Each menu's intro is looked for after the end of the one before it (for
+    # the first, after the recording began): the window may be found, or the
+    # last result read, only once the intro has played.
     mark = sink.size()
     proc = s.popen(os.path.join(game_dir(), "kiv-run.exe"), [script, intro, starts])
     out = LineReader(proc)
@@ -51,10 +71,12 @@ with WineSession() as s:
         if wid is None:
             cases.check(False, name, "no window")
             continue
-        # Nearly the whole intro, so that its tail after the next mark cannot
-        # pass for the next menu's intro.
-        if not sink.wait_for_sound(mark, INTRO_SECONDS - 0.1, proc=proc):
-            cases.check(False, name, "the intro was never heard")
+        # Nearly the whole intro, then its end: the sink plays behind the
+        # engine, so the menu is past its intro once the sink is quiet. A key
+        # sent while the sink still plays the intro's last part may come
+        # while the menu plays it, and Escape or Enter would only end it.
+        if not sink.wait_for_sound(mark, INTRO_SECONDS - 0.1, proc=proc) or not wait_for_quiet(sink, proc):
+            cases.check(False, name, "the intro was never heard to its end")
             wid = None
             continue
         mark = sink.size()

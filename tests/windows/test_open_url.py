@@ -12,7 +12,7 @@ import os
 import sys
 
 import winetest
-from winetest import Cases, kivtest
+from winrun import Cases, WineSession
 from enginerun import recording_opener
 
 cases = Cases()
@@ -32,13 +32,13 @@ CASES = [
     ("nosuchscheme:nothing", "false", None),
 ]
 
-with kivtest.Session(display=True, audio=False, speech=False) as s, winetest.Wine(s) as wine:
+with WineSession(audio=False, speech=False) as s:
     record = os.path.join(s.dir, "opened.txt")
     path = recording_opener(s.dir, record) + os.pathsep + s.env["PATH"]
-    rc, out, err = wine.run([built["url_probe.exe"]] + [address for address, _, _ in CASES], cwd=s.work,
-                            extra_env={"PATH": path})
+    rc, out, err = s.wine(built["url_probe.exe"], [address for address, _, _ in CASES], extra_env={"PATH": path})
+    out = out.splitlines()
     # The handlers run on their own: wait until all of them are done.
-    wine.wait_all()
+    s.wait_all()
     cases.eq(rc, 0, "the probe's exit status")
     for number, (address, want, _) in enumerate(CASES, 1):
         line = "open_url %d: " % number

@@ -18,7 +18,7 @@ import shutil
 import sys
 
 import winetest
-from winetest import Cases, kivtest
+from winrun import Cases, WineSession, kivtest
 
 cases = Cases()
 winetest.require_tools()
@@ -144,7 +144,7 @@ def in_order(want, got):
     return position == len(want)
 
 
-with kivtest.Session(display=True, audio=False, speech=False) as s, winetest.Wine(s) as wine:
+with WineSession(audio=False, speech=False) as s:
     tools = os.path.join(s.dir, "tools")
     os.makedirs(tools)
     shutil.copy(built["window_standin.exe"], tools)
@@ -155,16 +155,16 @@ with kivtest.Session(display=True, audio=False, speech=False) as s, winetest.Win
         shutil.copy(built["speech_probe.exe"], folder)
         if c["nvda"]:
             shutil.copy(built["nvdaControllerClient32.dll"], folder)
-        wine.register_classes(built["com_standin.dll"], "jaws" in c["classes"], "wineyes" in c["classes"],
-                              c["threading"])
+        s.register_classes(built["com_standin.dll"], "jaws" in c["classes"], "wineyes" in c["classes"],
+                           c["threading"])
         log = os.path.join(folder, "calls.txt")
         env = dict(c["modes"], STANDIN_LOG=log)
         shown = []
         try:
             for window in c["windows"]:
-                shown.append(wine.start([os.path.join(tools, "window_standin.exe")] + window, tools))
-            rc, out, err = wine.run([os.path.join(folder, "speech_probe.exe")] + c["steps"], cwd=s.work,
-                                    extra_env=env)
+                shown.append(s.popen_ready(os.path.join(tools, "window_standin.exe"), window, tools))
+            rc, out, err = s.wine(os.path.join(folder, "speech_probe.exe"), c["steps"], extra_env=env)
+            out = out.splitlines()
         finally:
             for proc in shown:
                 kivtest.stop_process(proc)
@@ -173,6 +173,6 @@ with kivtest.Session(display=True, audio=False, speech=False) as s, winetest.Win
         cases.check(in_order(c["out"], out), what + ": results", "wanted %r in order in %r" % (c["out"], out))
         cases.eq(got_log, c["log"], what + ": what the voices were given")
         # A window left by a case would be found by the next one.
-        wine.stop_server()
+        s.stop_server()
 
 sys.exit(cases.finish())

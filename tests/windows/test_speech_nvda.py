@@ -13,7 +13,7 @@ import shutil
 import sys
 
 import winetest
-from winetest import Cases, kivtest
+from winrun import Cases, WineSession
 
 cases = Cases()
 winetest.require_tools()
@@ -65,7 +65,7 @@ CASES = [
      ["any a: true", "any b: true"], ["nvda speakText a", "nvda speakText b"]),
 ]
 
-with kivtest.Session(display=True, audio=False, speech=False) as s, winetest.Wine(s) as wine:
+with WineSession(audio=False, speech=False) as s:
     for number, (what, library, mode, steps, want_out, want_log) in enumerate(CASES):
         folder = os.path.join(s.dir, "case%d" % number)
         os.makedirs(folder)
@@ -77,8 +77,9 @@ with kivtest.Session(display=True, audio=False, speech=False) as s, winetest.Win
                 f.write(b"MZ" + b"\x00" * 62 + b"not a library" * 40)
         log = os.path.join(folder, "calls.txt")
         # The probe runs from another folder: the library comes from its own.
-        rc, out, err = wine.run([os.path.join(folder, "speech_probe.exe")] + steps, cwd=s.work,
-                                extra_env={"STANDIN_LOG": log, "STANDIN_NVDA": mode})
+        rc, out, err = s.wine(os.path.join(folder, "speech_probe.exe"), steps,
+                              extra_env={"STANDIN_LOG": log, "STANDIN_NVDA": mode})
+        out = out.splitlines()
         got_log = speech_lines(winetest.read_log(log))
         cases.eq(rc, 0, what + ": exit status")
         missing_out = [line for line in want_out if line not in out]
@@ -92,8 +93,8 @@ with kivtest.Session(display=True, audio=False, speech=False) as s, winetest.Win
     shutil.copy(built["speech_probe.exe"], os.path.join(planted, "bin"))
     shutil.copy(built[DLL], planted)
     log = os.path.join(planted, "calls.txt")
-    rc, out, err = wine.run([os.path.join(planted, "bin", "speech_probe.exe"), "new", "any", "hi"],
-                            cwd=planted, extra_env={"STANDIN_LOG": log})
+    rc, out, err = s.wine(os.path.join(planted, "bin", "speech_probe.exe"), ["new", "any", "hi"],
+                          cwd=planted, extra_env={"STANDIN_LOG": log})
     cases.eq(speech_lines(winetest.read_log(log)), ["builtin speak hi"],
              "a library in the current folder is not loaded")
 

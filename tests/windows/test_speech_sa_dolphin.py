@@ -15,7 +15,7 @@ import shutil
 import sys
 
 import winetest
-from winetest import Cases, kivtest
+from winrun import Cases, WineSession
 
 cases = Cases()
 winetest.require_tools()
@@ -76,7 +76,7 @@ CASES = [
          ["builtin speak hi"], []),
 ]
 
-with kivtest.Session(display=True, audio=False, speech=False) as s, winetest.Wine(s) as wine:
+with WineSession(audio=False, speech=False) as s:
     for number, c in enumerate(CASES):
         what = c["what"]
         folder = os.path.join(s.dir, "case%d" % number)
@@ -85,8 +85,9 @@ with kivtest.Session(display=True, audio=False, speech=False) as s, winetest.Win
         for library in c["libraries"]:
             shutil.copy(built[library], folder)
         log = os.path.join(folder, "calls.txt")
-        rc, out, err = wine.run([os.path.join(folder, "speech_probe.exe")] + c["steps"], cwd=s.work,
-                                extra_env=dict(c["modes"], STANDIN_LOG=log))
+        rc, out, err = s.wine(os.path.join(folder, "speech_probe.exe"), c["steps"],
+                              extra_env=dict(c["modes"], STANDIN_LOG=log))
+        out = out.splitlines()
         got_log = [line for line in winetest.read_log(log) if line not in TESTS]
         cases.eq(rc, 0, what + ": exit status")
         absent = [line for line in c["out"] if line not in out]

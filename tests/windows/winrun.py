@@ -4,9 +4,12 @@ Windows game folder (tools/windows/build.sh's build-win32/).
 Every Windows test takes that folder as argv[1] and prints ok/FAILED lines
 and the closing "N passed, M failed" of enginerun.Cases.
 
-The Wine prefix is $KIV_WINEPREFIX when set (tools/windows/test.sh makes one
-for the whole suite, since a new prefix costs seconds), else one of the
-session's own. The game's data folder in it is emptied before each session.
+Every Windows test runs its programs in a WineSession. The Wine prefix is
+$KIV_WINEPREFIX when set (tools/windows/test.sh makes one for the whole suite,
+since a new prefix costs seconds), held by one session at a time: its windows
+are shared by every program it runs, and a screen reader's window left by one
+test would be found by another. Else it is one of the session's own. The
+game's data folder in it is emptied before each session.
 
 Scripts run by kiv-run.exe shell out with io.popen and os.execute, which
 Windows hands to %ComSpec% /c: in these prefixes ComSpec is unix_shell.exe
@@ -19,6 +22,7 @@ makes such a prefix in DIR.
 runs one Lua test with kiv-run.exe under Wine and passes as kivtest.py lua does.
 """
 
+import fcntl
 import os
 import select
 import shutil
@@ -69,16 +73,36 @@ def make_prefix(prefix, env=None):
     subprocess.run(["wineserver", "-w"], env=env, timeout=60)
 
 
+# The classes com_standin.dll serves (tests/windows/com_standin.c): JAWS's
+# under its ProgID, and Window-Eyes's application object under its own
+# identifier.
+JAWS_PROG_ID = "freedomsci.jawsapi"
+JAWS_STANDIN_CLASS = "{5C1E0001-6B1D-4E55-9A10-4B4956545354}"
+WINEYES_CLASS = "{76D4F4E6-3E5D-43E8-B9D9-FC58684A6B8C}"
+CLASSES = "HKEY_LOCAL_MACHINE\\Software\\Classes"
+
+
 class WineSession(kivtest.Session):
     """A kivtest Session whose programs are Windows ones, run by Wine."""
+
+    def __init__(self, display=True, audio=True, speech=True):
+        super().__init__(display=display, audio=audio, speech=speech)
+        self._lock = None
+        self._registered = None
 
     def start(self):
         super().start()
         prefix = os.environ.get("KIV_WINEPREFIX")
-        if not prefix:
+        if prefix:
+            # Held until the session ends: see the module's note.
+            self._lock = open(os.path.abspath(prefix).rstrip("/") + ".lock", "w")
+            fcntl.flock(self._lock, fcntl.LOCK_EX)
+        else:
             prefix = os.path.join(self.dir, "wineprefix")
             make_prefix(prefix, self.env)
         self.env.update(WINEPREFIX=prefix, KIV_COMSPEC_DIR=self.dir, **WINE_ENV)
+        # A server left from an earlier session may hold windows of an old display.
+        self.stop_server()
         shutil.rmtree(self.appdata_game_folder(), ignore_errors=True)
 
     def appdata_game_folder(self):
@@ -98,12 +122,68 @@ class WineSession(kivtest.Session):
         return subprocess.Popen(["wine", exe] + list(args), cwd=cwd or self.work, env=env,
                                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
 
+    def popen_ready(self, exe, args=(), cwd=None):
+        """Starts a Windows program that prints "ready" once it is set up."""
+        proc = subprocess.Popen(["wine", exe] + list(args), cwd=cwd or self.work, env=self.env,
+                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        line = proc.stdout.readline().decode(errors="replace").strip()
+        if line != "ready":
+            kivtest.stop_process(proc)
+            raise RuntimeError("%s did not start: %r" % (exe, line))
+        return proc
+
+    def wait_all(self):
+        """Waits until every program of the prefix has ended (the programs'
+        own children included)."""
+        subprocess.run(["wineserver", "-w"], env=self.env, capture_output=True, timeout=120)
+
+    def stop_server(self):
+        """Ends every program of the prefix, and its wineserver."""
+        subprocess.run(["wineserver", "-k"], env=self.env, capture_output=True, timeout=60)
+        subprocess.run(["wineserver", "-w"], env=self.env, capture_output=True, timeout=60)
+
+    def register_classes(self, dll, jaws, wineyes, threading="Apartment"):
+        """Serves the JAWS and Window-Eyes classes chosen from dll in the
+        prefix, in the threading model given; the others are unregistered.
+        The session takes them out again when it ends."""
+        if self._registered == (dll, jaws, wineyes, threading):
+            return
+        server = windows_path(dll)
+        lines = ["REGEDIT4", ""]
+        for wanted, keys in ((jaws, ["%s\\%s" % (CLASSES, JAWS_PROG_ID),
+                                     "%s\\CLSID\\%s" % (CLASSES, JAWS_STANDIN_CLASS)]),
+                             (wineyes, ["%s\\CLSID\\%s" % (CLASSES, WINEYES_CLASS)])):
+            for key in keys:
+                lines += ["[-%s]" % key, ""]
+            if not wanted:
+                continue
+            if keys[0].endswith(JAWS_PROG_ID):
+                lines += ["[%s\\CLSID]" % keys[0], '@="%s"' % JAWS_STANDIN_CLASS, ""]
+            lines += ["[%s\\InprocServer32]" % keys[-1],
+                      '@="%s"' % server.replace("\\", "\\\\"), '"ThreadingModel"="%s"' % threading, ""]
+        reg = os.path.join(self.dir, "classes.reg")
+        with open(reg, "w") as f:
+            f.write("\r\n".join(lines))
+        rc, out, err = self.wine("regedit", ["/S", reg], cwd=self.dir)
+        if rc != 0:
+            raise RuntimeError("regedit failed: " + err)
+        self._registered = (dll, jaws, wineyes, threading)
+
     def stop(self):
-        # Ends what this session started in the prefix, and its wineserver.
-        if self.env.get("WINEPREFIX"):
-            subprocess.run(["wineserver", "-k"], env=self.env, stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL, timeout=60)
-        super().stop()
+        # A shared prefix keeps no class of this session's; then what the
+        # session started there ends, with its wineserver.
+        try:
+            if self.env.get("WINEPREFIX"):
+                try:
+                    if self._registered is not None:
+                        self.register_classes("", False, False)
+                finally:
+                    self.stop_server()
+        finally:
+            if self._lock is not None:
+                self._lock.close()
+                self._lock = None
+            super().stop()
 
 
 def tone(path, seconds, freq=440):
