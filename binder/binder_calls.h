@@ -82,8 +82,8 @@ template <class S, class... A> struct reader_after_self<std::tuple<S, A...>> : r
 template <auto F> int free_thunk(lua_State* L) {
     using sig = signature<decltype(F)>;
     return guarded(L, [L] {
-        auto a = reader<typename sig::args>::read(L, 1);
-        return call_and_push<typename sig::result>(L, [&] { return std::apply(F, std::move(a)); });
+        auto args = reader<typename sig::args>::read(L, 1);
+        return call_and_push<typename sig::result>(L, [&] { return std::apply(F, std::move(args)); });
     });
 }
 
@@ -93,16 +93,16 @@ template <class C, auto F> int method_thunk(lua_State* L) {
     return guarded(L, [L] {
         C* self = to_object<C>(L, 1, false);
         if constexpr (sig::is_member) {
-            auto a = reader<typename sig::args>::read(L, 2);
+            auto args = reader<typename sig::args>::read(L, 2);
             return call_and_push<typename sig::result>(L, [&] {
                 return std::apply([self](auto&&... v) { return (self->*F)(std::forward<decltype(v)>(v)...); },
-                                  std::move(a));
+                                  std::move(args));
             });
         } else {
-            auto a = reader_after_self<typename sig::args>::read(L, 2);
+            auto args = reader_after_self<typename sig::args>::read(L, 2);
             return call_and_push<typename sig::result>(L, [&] {
                 return std::apply([self](auto&&... v) { return F(self, std::forward<decltype(v)>(v)...); },
-                                  std::move(a));
+                                  std::move(args));
             });
         }
     });

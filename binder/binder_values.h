@@ -211,12 +211,9 @@ template <class T> using plain_t = std::remove_cv_t<std::remove_reference_t<T>>;
 
 inline void push(lua_State* L, bool v) { lua_pushboolean(L, v ? 1 : 0); }
 inline void push(lua_State* L, const std::string& v) { lua_pushlstring(L, v.data(), v.size()); }
-inline void push(lua_State* L, const char* v) {
-    if (v)
-        lua_pushstring(L, v);
-    else
-        lua_pushnil(L);
-}
+// Without this a C string would be pushed as a bool (a pointer converts to
+// bool before it converts to std::string): results are std::string.
+void push(lua_State* L, const char* v) = delete;
 inline void push(lua_State* L, const std::vector<std::string>& v) {
     lua_createtable(L, static_cast<int>(v.size()), 0);
     for (std::size_t k = 0; k < v.size(); ++k) {

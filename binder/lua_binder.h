@@ -12,8 +12,7 @@
 //               .property<&sound::get_pan, &sound::set_pan_noreturn>("pan")
 //               .property<&sound::is_playing>("playing")
 //               .data<&sound_pool::max_distance>("max_distance")
-//           .end_class()
-//       .end_namespace();
+//           .end_class();
 //
 // Conventions kept at the boundary:
 // - a number given for text arrives as its text, anything else as "";
@@ -76,7 +75,6 @@ template <class C> class class_builder {
     class_builder(lua_State* L, namespace_builder& parent, const char* name);
 
     template <class... A> class_builder& constructor() {
-        lua_State* L = L_;
         push_class_table(); // class
         lua_newtable(L);    // class, mt
         detail::push_site_closure(L, &detail::constructor_thunk<C, A...>, detail::class_info<C>::name, 1);
@@ -87,73 +85,70 @@ template <class C> class class_builder {
     }
 
     template <auto F> class_builder& method(const char* name) {
-        add_to(methods_ref_, name, &detail::method_thunk<C, F>, 1);
+        add_to(methods_ref, name, &detail::method_thunk<C, F>, 1);
         return *this;
     }
 
     // Read-write property from a getter and a setter, or read-only from a getter.
     template <auto Get, auto Set = nullptr> class_builder& property(const char* name) {
-        add_to(getters_ref_, name, &detail::method_thunk<C, Get>, 1);
+        add_to(getters_ref, name, &detail::method_thunk<C, Get>, 1);
         if constexpr (!std::is_same_v<decltype(Set), std::nullptr_t>)
-            add_to(setters_ref_, name, &detail::setter_thunk<C, Set>, detail::site_value);
+            add_to(setters_ref, name, &detail::setter_thunk<C, Set>, detail::site_value);
         return *this;
     }
 
     // Property backed by a data field of the object.
     template <auto M> class_builder& data(const char* name, bool writable = true) {
-        add_to(getters_ref_, name, &detail::data_get_thunk<C, M>, 1);
+        add_to(getters_ref, name, &detail::data_get_thunk<C, M>, 1);
         if (writable)
-            add_to(setters_ref_, name, &detail::data_set_thunk<C, M>, detail::site_value);
+            add_to(setters_ref, name, &detail::data_set_thunk<C, M>, detail::site_value);
         return *this;
     }
 
     namespace_builder& end_class();
 
   private:
-    void push_class_table() { lua_rawgeti(L_, LUA_REGISTRYINDEX, class_ref_); }
+    void push_class_table() { lua_rawgeti(L, LUA_REGISTRYINDEX, class_ref); }
     void add_to(int ref, const char* name, lua_CFunction f, int hidden) {
-        lua_rawgeti(L_, LUA_REGISTRYINDEX, ref);
-        detail::push_site_closure(L_, f, name, hidden);
-        lua_setfield(L_, -2, name);
-        lua_pop(L_, 1);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+        detail::push_site_closure(L, f, name, hidden);
+        lua_setfield(L, -2, name);
+        lua_pop(L, 1);
     }
 
-    lua_State* L_;
-    namespace_builder& parent_;
-    int class_ref_ = LUA_NOREF;
-    int methods_ref_ = LUA_NOREF;
-    int getters_ref_ = LUA_NOREF;
-    int setters_ref_ = LUA_NOREF;
+    lua_State* L;
+    namespace_builder& parent;
+    int class_ref = LUA_NOREF;
+    int methods_ref = LUA_NOREF;
+    int getters_ref = LUA_NOREF;
+    int setters_ref = LUA_NOREF;
 };
 
 class namespace_builder {
   public:
-    namespace_builder(lua_State* L, int table_ref, namespace_builder* parent)
-        : L_(L), table_ref_(table_ref), parent_(parent) {}
+    namespace_builder(lua_State* L, int table_ref) : L(L), table_ref(table_ref) {}
 
     // A nested namespace table, made on first use.
     namespace_builder begin_namespace(const char* name) {
         push_table();
-        lua_getfield(L_, -1, name);
-        if (!lua_istable(L_, -1)) {
-            lua_pop(L_, 1);
-            lua_newtable(L_);
-            make_namespace(L_, -1);
-            lua_pushvalue(L_, -1);
+        lua_getfield(L, -1, name);
+        if (!lua_istable(L, -1)) {
+            lua_pop(L, 1);
+            lua_newtable(L);
+            make_namespace(L, -1);
+            lua_pushvalue(L, -1);
             lua_rawset_field(-3, name);
         }
-        int ref = luaL_ref(L_, LUA_REGISTRYINDEX);
-        lua_pop(L_, 1);
-        return namespace_builder(L_, ref, this);
+        int ref = luaL_ref(L, LUA_REGISTRYINDEX);
+        lua_pop(L, 1);
+        return namespace_builder(L, ref);
     }
-
-    namespace_builder& end_namespace() { return parent_ ? *parent_ : *this; }
 
     template <auto F> namespace_builder& function(const char* name) {
         push_table();
-        detail::push_site_closure(L_, &detail::free_thunk<F>, name, 0);
+        detail::push_site_closure(L, &detail::free_thunk<F>, name, 0);
         lua_rawset_field(-2, name);
-        lua_pop(L_, 1);
+        lua_pop(L, 1);
         return *this;
     }
 
@@ -161,30 +156,30 @@ class namespace_builder {
     // variable that is not writable raises "'name' is read-only".
     template <class T> namespace_builder& variable(const char* name, T* value, bool writable) {
         push_meta_table("__getters");
-        lua_pushstring(L_, name);
-        lua_pushinteger(L_, detail::site_value);
-        lua_pushlightuserdata(L_, value);
-        lua_pushcclosure(L_, &variable_get<T>, 3);
-        lua_setfield(L_, -2, name);
-        lua_pop(L_, 1);
+        lua_pushstring(L, name);
+        lua_pushinteger(L, detail::site_value);
+        lua_pushlightuserdata(L, value);
+        lua_pushcclosure(L, &variable_get<T>, 3);
+        lua_setfield(L, -2, name);
+        lua_pop(L, 1);
         push_meta_table("__setters");
         if (writable) {
-            lua_pushstring(L_, name);
-            lua_pushinteger(L_, detail::site_value);
-            lua_pushlightuserdata(L_, value);
-            lua_pushcclosure(L_, &variable_set<T>, 3);
+            lua_pushstring(L, name);
+            lua_pushinteger(L, detail::site_value);
+            lua_pushlightuserdata(L, value);
+            lua_pushcclosure(L, &variable_set<T>, 3);
         } else {
-            lua_pushstring(L_, name);
-            lua_pushcclosure(L_, &detail::read_only_variable, 1);
+            lua_pushstring(L, name);
+            lua_pushcclosure(L, &detail::read_only_variable, 1);
         }
-        lua_setfield(L_, -2, name);
-        lua_pop(L_, 1);
+        lua_setfield(L, -2, name);
+        lua_pop(L, 1);
         return *this;
     }
 
-    template <class C> class_builder<C> begin_class(const char* name) { return class_builder<C>(L_, *this, name); }
+    template <class C> class_builder<C> begin_class(const char* name) { return class_builder<C>(L, *this, name); }
 
-    void push_table() { lua_rawgeti(L_, LUA_REGISTRYINDEX, table_ref_); }
+    void push_table() { lua_rawgeti(L, LUA_REGISTRYINDEX, table_ref); }
 
     // Gives a table the namespace metatable: variables, and the write guard.
     static void make_namespace(lua_State* L, int idx) {
@@ -218,33 +213,32 @@ class namespace_builder {
 
     void lua_rawset_field(int idx, const char* name) {
         // stack: ..., table at idx, value on top
-        int t = lua_gettop(L_) + idx + 1;
-        lua_pushstring(L_, name);
-        lua_insert(L_, -2);
-        lua_rawset(L_, t);
+        int t = lua_gettop(L) + idx + 1;
+        lua_pushstring(L, name);
+        lua_insert(L, -2);
+        lua_rawset(L, t);
     }
 
     void push_meta_table(const char* field) {
         push_table();
-        lua_getmetatable(L_, -1);
-        lua_getfield(L_, -1, field);
-        lua_replace(L_, -3);
-        lua_pop(L_, 1);
+        lua_getmetatable(L, -1);
+        lua_getfield(L, -1, field);
+        lua_replace(L, -3);
+        lua_pop(L, 1);
     }
 
-    lua_State* L_;
-    int table_ref_;
-    namespace_builder* parent_;
+    lua_State* L;
+    int table_ref;
 };
 
 template <class C>
-class_builder<C>::class_builder(lua_State* L, namespace_builder& parent, const char* name) : L_(L), parent_(parent) {
+class_builder<C>::class_builder(lua_State* L, namespace_builder& parent, const char* name) : L(L), parent(parent) {
     detail::class_info<C>::name = name;
     // The script-visible class table: kiv.<name>, called to construct.
-    parent_.push_table();
+    parent.push_table();
     lua_newtable(L);
     lua_pushvalue(L, -1);
-    class_ref_ = luaL_ref(L, LUA_REGISTRYINDEX);
+    class_ref = luaL_ref(L, LUA_REGISTRYINDEX);
     lua_pushstring(L, name);
     lua_insert(L, -2);
     lua_rawset(L, -3);
@@ -260,13 +254,13 @@ class_builder<C>::class_builder(lua_State* L, namespace_builder& parent, const c
     lua_setfield(L, -2, "__metatable");
     lua_newtable(L);
     lua_pushvalue(L, -1);
-    methods_ref_ = luaL_ref(L, LUA_REGISTRYINDEX);
+    methods_ref = luaL_ref(L, LUA_REGISTRYINDEX);
     lua_newtable(L);
     lua_pushvalue(L, -1);
-    getters_ref_ = luaL_ref(L, LUA_REGISTRYINDEX);
+    getters_ref = luaL_ref(L, LUA_REGISTRYINDEX);
     lua_newtable(L);
     lua_pushvalue(L, -1);
-    setters_ref_ = luaL_ref(L, LUA_REGISTRYINDEX);
+    setters_ref = luaL_ref(L, LUA_REGISTRYINDEX);
     // stack: mt, methods, getters, setters
     detail::push_chunk(L, detail::object_index_source, "=object");
     lua_insert(L, -4);
@@ -280,18 +274,18 @@ class_builder<C>::class_builder(lua_State* L, namespace_builder& parent, const c
 }
 
 template <class C> namespace_builder& class_builder<C>::end_class() {
-    luaL_unref(L_, LUA_REGISTRYINDEX, class_ref_);
-    luaL_unref(L_, LUA_REGISTRYINDEX, methods_ref_);
-    luaL_unref(L_, LUA_REGISTRYINDEX, getters_ref_);
-    luaL_unref(L_, LUA_REGISTRYINDEX, setters_ref_);
-    return parent_;
+    luaL_unref(L, LUA_REGISTRYINDEX, class_ref);
+    luaL_unref(L, LUA_REGISTRYINDEX, methods_ref);
+    luaL_unref(L, LUA_REGISTRYINDEX, getters_ref);
+    luaL_unref(L, LUA_REGISTRYINDEX, setters_ref);
+    return parent;
 }
 
 // The global table as a namespace; also installs the panic handler that turns
 // errors outside protected calls into bind::lua_exception.
 class global_namespace : public namespace_builder {
   public:
-    explicit global_namespace(lua_State* L) : namespace_builder(L, global_ref(L), nullptr) {}
+    explicit global_namespace(lua_State* L) : namespace_builder(L, global_ref(L)) {}
 
   private:
     static int global_ref(lua_State* L) {

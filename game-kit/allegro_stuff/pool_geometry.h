@@ -30,12 +30,6 @@ inline int nearest(int coordinate, int centre, int below, int above) {
     return clamp_to_int(c < lo ? lo : (c > hi ? hi : c));
 }
 
-// From the listener's coordinate to the box's nearest point. Whole numbers
-// this size are exact in double.
-inline double offset(int coordinate, int centre, int below, int above) {
-    return static_cast<double>(static_cast<long long>(coordinate) - nearest(coordinate, centre, below, above));
-}
-
 // Bearing a of the sound from the listener, clockwise from +y, in radians, as
 // atan of xd / yd, shifted by pi when yd > 0.
 inline double bearing(double xd, double yd) {

@@ -19,7 +19,6 @@
 #include <limits>
 
 namespace {
-constexpr double DB_2_LOG = 0.11512925464970228; // ln 10 / 20
 constexpr unsigned int frequency = 44100;
 const std::string default_mixer = "default";
 const std::string music_mixer = "music";
@@ -38,21 +37,6 @@ constexpr int music_frames = 4096;
 // through a menu keeps the open voice. Making it again costs the next sound
 // about 25 ms.
 constexpr double quiet_before_rest = 5.0;
-
-// 10^(dB/20). Every gain goes to Allegro as a float, so the float exp, half
-// the double one's work and paid twice a slot by a pool update, loses nothing.
-inline float dB_to_gain(double dB) { return std::exp(static_cast<float>(dB * DB_2_LOG)); }
-
-// Allegro's pan for a pan in percent already within -100 .. 100: the far
-// side loses |percent| dB.
-inline float limited_percent_to_pan(float percent) {
-    float r = 1.0f - dB_to_gain(-std::fabs(percent));
-    return percent < 0 ? -r : r;
-}
-
-inline float percent_to_pan(double percent) {
-    return limited_percent_to_pan(std::clamp(static_cast<float>(percent), -100.0f, 100.0f));
-}
 
 ALLEGRO_MIXER* create_mixer() {
     return al_create_mixer(frequency, ALLEGRO_AUDIO_DEPTH_FLOAT32, ALLEGRO_CHANNEL_CONF_2);
@@ -327,7 +311,7 @@ bool sound::set_pan(double pan_value) {
     double limited = std::clamp(pan_value, -100.0, 100.0);
     if (limited == panval && !std::isnan(applied_pan))
         return true; // the instance has it already
-    if (!send_pan_gain(limited_percent_to_pan(static_cast<float>(limited)), applied_gain))
+    if (!send_pan_gain(static_cast<float>(pan(limited)), applied_gain))
         return false;
     panval = limited;
     return true;
@@ -349,14 +333,13 @@ bool sound::set_gain(double gain) {
     double limited = std::clamp(gain, -100.0, 0.0);
     if (limited == gainval && !std::isnan(applied_gain))
         return true;
-    if (!send_pan_gain(applied_pan, dB_to_gain(limited)))
+    if (!send_pan_gain(applied_pan, static_cast<float>(dB2lin(limited))))
         return false;
     gainval = limited;
     return true;
 }
 
-// The setters' work for values that are not NaN, limited here; inline, as a
-// pool update comes through here for every slot.
+// Inline, as a pool update comes through here for every slot.
 inline bool sound::send_pan_gain_values(double pan_value, double gain) {
     double pan_limited = std::clamp(pan_value, -100.0, 100.0);
     double gain_limited = std::clamp(gain, -100.0, 0.0);
@@ -364,8 +347,8 @@ inline bool sound::send_pan_gain_values(double pan_value, double gain) {
     bool gain_known = gain_limited == gainval && !std::isnan(applied_gain);
     if (pan_known && gain_known)
         return true; // the instance has both already
-    float p = pan_known ? applied_pan : limited_percent_to_pan(static_cast<float>(pan_limited));
-    float g = gain_known ? applied_gain : dB_to_gain(gain_limited);
+    float p = pan_known ? applied_pan : static_cast<float>(pan(pan_limited));
+    float g = gain_known ? applied_gain : static_cast<float>(dB2lin(gain_limited));
     if (!send_pan_gain(p, g))
         return false;
     panval = pan_limited;
@@ -397,7 +380,9 @@ bool sound::set_pan_and_gain(double pan_value, double gain) {
 
 void sound::set_gain_noreturn(double gain) { set_gain(gain); }
 
-bool sound::send_level_db(double gain) { return send_pan_gain(applied_pan, dB_to_gain(std::clamp(gain, -100.0, 0.0))); }
+bool sound::send_level_db(double gain) {
+    return send_pan_gain(applied_pan, static_cast<float>(dB2lin(std::clamp(gain, -100.0, 0.0))));
+}
 
 bool sound::set_pan_gain_pitch(double pan_value, double gain, double pitch) {
     if (later)
@@ -516,10 +501,6 @@ void sound::preload(std::vector<std::string> sounds) {
     for (const auto& name : sounds)
         load(name, default_mixer);
 }
-
-double sound::pan(double doubleval) { return percent_to_pan(doubleval); }
-
-double sound::dB2lin(double dB) { return dB_to_gain(dB); }
 
 // Quiet for the player, who could do nothing about it; an author, or a player
 // who asked (debug_messages.h), reads what failed.

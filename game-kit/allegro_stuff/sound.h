@@ -12,6 +12,8 @@
 
 #include <allegro5/allegro_audio.h>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 #include <map>
 #include <memory>
@@ -67,9 +69,17 @@ class sound {
     // gain or a load ends the fade at once. False when nothing plays.
     bool fade_out(double seconds);
 
-    double pan(double doubleval); // the pan law: engine pan -> Allegro pan
-    double dB2lin(double dB);     // 10^(dB/20)
-    void log(std::string s);      // failure messages go here: to the log while debugging, else nowhere
+    // The pan law: engine pan -> Allegro pan; the far side loses |pan| dB.
+    double pan(double doubleval) {
+        float p = std::clamp(static_cast<float>(doubleval), -100.0f, 100.0f);
+        float r = 1.0f - static_cast<float>(dB2lin(-std::fabs(p)));
+        return p < 0 ? -r : r;
+    }
+    // 10^(dB/20). Every gain goes to Allegro as a float, so the float exp,
+    // half the double one's work and paid twice a slot by a pool update,
+    // loses nothing. Both inline: a pool update runs them for every slot.
+    double dB2lin(double dB) { return std::exp(static_cast<float>(dB * DB_2_LOG)); }
+    void log(std::string s); // failure messages go here: to the log while debugging, else nowhere
 
     // Every wait of the engine calls this on the main thread, and again before
     // the seconds it returns have passed: it decodes the loads left for it,
@@ -83,6 +93,8 @@ class sound {
     static void set_effects_level(float linear);
 
   private:
+    static constexpr double DB_2_LOG = 0.11512925464970228; // ln 10 / 20
+
     // Shared by every sound; made by the first, released by the last.
     static int sounds;
     static voice_ptr voice;

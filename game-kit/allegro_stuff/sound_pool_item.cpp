@@ -85,17 +85,18 @@ bool sound_pool_item::follow_earshot(int listener_x, int listener_y, int listene
     return true;
 }
 
-// The hot path of a pool update: straight from the listener to the box's
-// nearest point, as differences.
+// The hot path of a pool update: the rule from the listener to the box's
+// nearest point.
 void sound_pool_item::update_listener_position(int listener_x, int listener_y, int listener_z, double listener_angle) {
     if (!s || !s->get_active() || stationary)
         return;
-    double xd = offset(listener_x, x, left_range, right_range);
-    double yd = offset(listener_y, y, backward_range, forward_range);
+    int px = nearest(listener_x, x, left_range, right_range);
+    int py = nearest(listener_y, y, backward_range, forward_range);
     if (is_3d)
-        place(xd, yd, offset(listener_z, z, down_range, up_range), listener_angle, above_pitch);
+        position_sound_3d(listener_x, listener_y, listener_z, listener_angle, px, py,
+                          nearest(listener_z, z, down_range, up_range));
     else
-        place(xd, yd, 0, listener_angle, 0);
+        position_sound_2d(listener_x, listener_y, listener_angle, px, py);
 }
 
 void sound_pool_item::position_sound_2d(int listener_x, int listener_y, double listener_angle, int sound_x,

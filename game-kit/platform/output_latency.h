@@ -14,5 +14,5 @@ class output_latency_hint {
     output_latency_hint& operator=(const output_latency_hint&) = delete;
 
   private:
-    bool set_ = false;
+    bool applied = false;
 };

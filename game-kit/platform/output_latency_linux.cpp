@@ -12,10 +12,10 @@ const char* const variable = "PULSE_LATENCY_MSEC";
 output_latency_hint::output_latency_hint(int milliseconds) {
     if (std::getenv(variable))
         return;
-    set_ = setenv(variable, std::to_string(milliseconds).c_str(), 1) == 0;
+    applied = setenv(variable, std::to_string(milliseconds).c_str(), 1) == 0;
 }
 
 output_latency_hint::~output_latency_hint() {
-    if (set_)
+    if (applied)
         unsetenv(variable);
 }

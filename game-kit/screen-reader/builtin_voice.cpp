@@ -20,48 +20,48 @@ class builtin_voice final : public speech_backend {
   public:
     ~builtin_voice() override {
         {
-            std::lock_guard<std::mutex> lock(mutex_);
-            quitting_ = true;
-            texts_.clear();
+            std::lock_guard<std::mutex> lock(mutex);
+            quitting = true;
+            texts.clear();
         }
-        wake_.notify_one();
-        if (renderer_.joinable())
-            renderer_.join();
+        wake.notify_one();
+        if (renderer.joinable())
+            renderer.join();
     }
 
     // Opens the synthesizer and the audio output on first use, and again
     // after Allegro's audio was uninstalled and installed anew.
     bool is_available() override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (out_ && !out_->usable())
-            out_.reset();
-        if (!synth_)
-            synth_ = espeak_synth::open();
-        if (synth_ && !out_)
-            out_ = speech_audio_out::open(synth_->sample_rate());
-        if (synth_ && out_ && !renderer_.joinable())
-            renderer_ = std::thread([this] { render_loop(); });
-        return synth_ && out_;
+        std::lock_guard<std::mutex> lock(mutex);
+        if (out && !out->usable())
+            out.reset();
+        if (!synth)
+            synth = espeak_synth::open();
+        if (synth && !out)
+            out = speech_audio_out::open(synth->sample_rate());
+        if (synth && out && !renderer.joinable())
+            renderer = std::thread([this] { render_loop(); });
+        return synth && out;
     }
 
     bool speak(const std::string& text) override {
         std::string utf8 = speech_utf8(text);
         if (!speech_blank(utf8)) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            texts_.push_back({std::move(utf8), generation_});
+            std::lock_guard<std::mutex> lock(mutex);
+            texts.push_back({std::move(utf8), generation});
         }
-        wake_.notify_one();
+        wake.notify_one();
         return true;
     }
 
     // What is playing, what waits to play and what waits to be rendered all go.
     bool speak_interrupt(const std::string& text) override {
         {
-            std::lock_guard<std::mutex> lock(mutex_);
-            ++generation_;
-            texts_.clear();
-            if (out_)
-                out_->stop();
+            std::lock_guard<std::mutex> lock(mutex);
+            ++generation;
+            texts.clear();
+            if (out)
+                out->stop();
         }
         return speak(text);
     }
@@ -73,32 +73,32 @@ class builtin_voice final : public speech_backend {
     };
 
     void render_loop() {
-        std::unique_lock<std::mutex> lock(mutex_);
+        std::unique_lock<std::mutex> lock(mutex);
         for (;;) {
-            wake_.wait(lock, [this] { return quitting_ || !texts_.empty(); });
-            if (quitting_)
+            wake.wait(lock, [this] { return quitting || !texts.empty(); });
+            if (quitting)
                 return;
-            text_job job = std::move(texts_.front());
-            texts_.pop_front();
-            espeak_synth* synth = synth_.get();
+            text_job job = std::move(texts.front());
+            texts.pop_front();
+            espeak_synth* synthesizer = synth.get();
             lock.unlock();
-            std::vector<int16_t> samples = synth->synthesize(job.utf8);
+            std::vector<int16_t> samples = synthesizer->synthesize(job.utf8);
             lock.lock();
             // An interrupt while this was rendering has dropped it.
-            if (job.generation == generation_ && out_ && out_->usable())
-                out_->play(std::move(samples));
+            if (job.generation == generation && out && out->usable())
+                out->play(std::move(samples));
         }
     }
 
     // The synthesizer is made once and never replaced while the thread runs.
-    std::unique_ptr<espeak_synth> synth_;
-    std::unique_ptr<speech_audio_out> out_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<text_job> texts_;
-    std::uint64_t generation_ = 0;
-    bool quitting_ = false;
-    std::thread renderer_;
+    std::unique_ptr<espeak_synth> synth;
+    std::unique_ptr<speech_audio_out> out;
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<text_job> texts;
+    std::uint64_t generation = 0;
+    bool quitting = false;
+    std::thread renderer;
 };
 
 } // namespace

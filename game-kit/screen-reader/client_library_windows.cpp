@@ -32,20 +32,20 @@ client_library::client_library(const wchar_t* file_name) {
     // No error box for a damaged file; it only fails to load.
     DWORD old_mode = 0;
     SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &old_mode);
-    module_ = LoadLibraryW((folder + file_name).c_str());
+    handle = LoadLibraryW((folder + file_name).c_str());
     SetThreadErrorMode(old_mode, nullptr);
 }
 
 client_library::~client_library() {
-    if (module_ != nullptr)
-        FreeLibrary(module_);
+    if (handle != nullptr)
+        FreeLibrary(handle);
 }
 
 FARPROC client_library::address(const char* name, int arg_bytes) const {
-    if (module_ == nullptr)
+    if (handle == nullptr)
         return nullptr;
-    if (FARPROC f = GetProcAddress(module_, name))
+    if (FARPROC f = GetProcAddress(handle, name))
         return f;
     std::string decorated = "_" + std::string(name) + "@" + std::to_string(arg_bytes);
-    return GetProcAddress(module_, decorated.c_str());
+    return GetProcAddress(handle, decorated.c_str());
 }

@@ -20,5 +20,5 @@ class client_library {
 
   private:
     FARPROC address(const char* name, int arg_bytes) const;
-    HMODULE module_ = nullptr;
+    HMODULE handle = nullptr;
 };

@@ -19,17 +19,17 @@ std::shared_ptr<com_apartment> com_apartment::shared() {
 }
 
 com_apartment::~com_apartment() {
-    if (initialized_)
+    if (initialized)
         CoUninitialize();
 }
 
 void com_apartment::ensure() {
-    if (initialized_)
+    if (initialized)
         return;
     // S_FALSE: already initialised on this thread, which still owes one
     // CoUninitialize. RPC_E_CHANGED_MODE: another kind of apartment, used as is.
     HRESULT r = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    initialized_ = r == S_OK || r == S_FALSE;
+    initialized = r == S_OK || r == S_FALSE;
 }
 
 bstr_ptr make_bstr(const std::string& text) {

@@ -20,11 +20,10 @@ class com_apartment {
     com_apartment& operator=(const com_apartment&) = delete;
 
     void ensure();
-    bool initialized() const { return initialized_; }
 
   private:
     com_apartment() = default;
-    bool initialized_ = false;
+    bool initialized = false;
 };
 
 // One COM reference, released once.

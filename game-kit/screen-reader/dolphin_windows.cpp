@@ -18,9 +18,9 @@ class dolphin_backend final : public speech_backend {
   public:
     // 0 is no Dolphin product, 2 one that does not speak for others.
     bool is_available() override {
-        if (!system_ || !command_ || !action_)
+        if (!get_system || !command || !action)
             return false;
-        DWORD system = system_();
+        DWORD system = get_system();
         return system != 0 && system != 2;
     }
 
@@ -28,16 +28,16 @@ class dolphin_backend final : public speech_backend {
     bool speak(const std::string& text) override {
         std::unique_ptr<wchar_t[]> wide = speech_utf16(text.c_str());
         int bytes = static_cast<int>((std::wcslen(wide.get()) + 1) * 2);
-        return command_(wide.get(), bytes, speak_command) == 0;
+        return command(wide.get(), bytes, speak_command) == 0;
     }
 
-    bool speak_interrupt(const std::string& text) override { return action_(silence_action) == 0 && speak(text); }
+    bool speak_interrupt(const std::string& text) override { return action(silence_action) == 0 && speak(text); }
 
   private:
-    client_library library_{L"dolapi.dll"};
-    system_fn system_ = library_.find<system_fn>("DolAccess_GetSystem", 0);
-    command_fn command_ = library_.find<command_fn>("DolAccess_Command", 12);
-    action_fn action_ = library_.find<action_fn>("DolAccess_Action", 4);
+    client_library library{L"dolapi.dll"};
+    system_fn get_system = library.find<system_fn>("DolAccess_GetSystem", 0);
+    command_fn command = library.find<command_fn>("DolAccess_Command", 12);
+    action_fn action = library.find<action_fn>("DolAccess_Action", 4);
 };
 
 } // namespace

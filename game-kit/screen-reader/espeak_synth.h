@@ -15,11 +15,11 @@ class espeak_synth {
     espeak_synth(const espeak_synth&) = delete;
     espeak_synth& operator=(const espeak_synth&) = delete;
 
-    int sample_rate() const { return sample_rate_; }
+    int sample_rate() const { return samples_per_second; }
     // Every sample of the spoken text; empty when nothing could be made.
     std::vector<int16_t> synthesize(const std::string& utf8_text);
 
   private:
-    explicit espeak_synth(int sample_rate) : sample_rate_(sample_rate) {}
-    int sample_rate_;
+    explicit espeak_synth(int sample_rate) : samples_per_second(sample_rate) {}
+    int samples_per_second;
 };

@@ -39,13 +39,13 @@ class jaws_backend final : public speech_backend {
     // when COM was found in another apartment): a dead one only fails to
     // speak, and the walk goes on.
     bool is_available() override {
-        if (api_)
+        if (api)
             return true;
-        com_->ensure();
+        com->ensure();
         if (FindWindowA("JFWUI2", nullptr) == nullptr)
             return false;
-        api_ = create_jaws_api();
-        return api_ != nullptr;
+        api = create_jaws_api();
+        return api != nullptr;
     }
 
     bool speak(const std::string& text) override { return say(text, VARIANT_FALSE); }
@@ -57,13 +57,13 @@ class jaws_backend final : public speech_backend {
         if (!words)
             return false;
         VARIANT_BOOL spoken = VARIANT_FALSE;
-        HRESULT r = com_call(api_.get(), say_string_index, words.get(), flush, &spoken);
+        HRESULT r = com_call(api.get(), say_string_index, words.get(), flush, &spoken);
         return SUCCEEDED(r) && spoken != VARIANT_FALSE;
     }
 
     // Declared first: the apartment outlives the object made in it.
-    std::shared_ptr<com_apartment> com_ = com_apartment::shared();
-    com_ptr api_;
+    std::shared_ptr<com_apartment> com = com_apartment::shared();
+    com_ptr api;
 };
 
 } // namespace

@@ -12,17 +12,17 @@ using cancel_fn = unsigned long(WINAPI*)();
 class nvda_backend final : public speech_backend {
   public:
     // Zero is the library's success.
-    bool is_available() override { return test_ && speak_ && cancel_ && test_() == 0; }
+    bool is_available() override { return test_if_running && speak_text && cancel_speech && test_if_running() == 0; }
 
-    bool speak(const std::string& text) override { return speak_(speech_utf16(text.c_str()).get()) == 0; }
+    bool speak(const std::string& text) override { return speak_text(speech_utf16(text.c_str()).get()) == 0; }
 
-    bool speak_interrupt(const std::string& text) override { return cancel_() == 0 && speak(text); }
+    bool speak_interrupt(const std::string& text) override { return cancel_speech() == 0 && speak(text); }
 
   private:
-    client_library library_{L"nvdaControllerClient32.dll"};
-    test_fn test_ = library_.find<test_fn>("nvdaController_testIfRunning", 0);
-    speak_fn speak_ = library_.find<speak_fn>("nvdaController_speakText", 4);
-    cancel_fn cancel_ = library_.find<cancel_fn>("nvdaController_cancelSpeech", 0);
+    client_library library{L"nvdaControllerClient32.dll"};
+    test_fn test_if_running = library.find<test_fn>("nvdaController_testIfRunning", 0);
+    speak_fn speak_text = library.find<speak_fn>("nvdaController_speakText", 4);
+    cancel_fn cancel_speech = library.find<cancel_fn>("nvdaController_cancelSpeech", 0);
 };
 
 } // namespace

@@ -12,17 +12,17 @@ using stop_fn = BOOL(WINAPI*)();
 class sa_backend final : public speech_backend {
   public:
     // Non-zero is the library's success.
-    bool is_available() override { return running_ && say_ && stop_ && running_() != 0; }
+    bool is_available() override { return is_running && say && stop_audio && is_running() != 0; }
 
-    bool speak(const std::string& text) override { return say_(text.c_str()) != 0; }
+    bool speak(const std::string& text) override { return say(text.c_str()) != 0; }
 
-    bool speak_interrupt(const std::string& text) override { return stop_() != 0 && speak(text); }
+    bool speak_interrupt(const std::string& text) override { return stop_audio() != 0 && speak(text); }
 
   private:
-    client_library library_{L"SAAPI32.dll"};
-    running_fn running_ = library_.find<running_fn>("SA_IsRunning", 0);
-    say_fn say_ = library_.find<say_fn>("SA_SayA", 4);
-    stop_fn stop_ = library_.find<stop_fn>("SA_StopAudio", 0);
+    client_library library{L"SAAPI32.dll"};
+    running_fn is_running = library.find<running_fn>("SA_IsRunning", 0);
+    say_fn say = library.find<say_fn>("SA_SayA", 4);
+    stop_fn stop_audio = library.find<stop_fn>("SA_StopAudio", 0);
 };
 
 } // namespace

@@ -17,15 +17,15 @@ class sapi_backend final : public speech_backend {
   public:
     // A voice that could not be made is tried again on the next test.
     bool is_available() override {
-        com_->ensure();
-        if (voice_)
+        com->ensure();
+        if (voice)
             return true;
         IUnknown* raw = nullptr;
         if (FAILED(
                 CoCreateInstance(clsid_sp_voice, nullptr, any_server, iid_isp_voice, reinterpret_cast<void**>(&raw))) ||
             raw == nullptr)
             return false;
-        voice_.reset(raw);
+        voice.reset(raw);
         return true;
     }
 
@@ -37,13 +37,13 @@ class sapi_backend final : public speech_backend {
         bstr_ptr words = make_bstr(text);
         if (!words)
             return false;
-        return SUCCEEDED(com_call(voice_.get(), speak_index, static_cast<const wchar_t*>(words.get()), flags,
+        return SUCCEEDED(com_call(voice.get(), speak_index, static_cast<const wchar_t*>(words.get()), flags,
                                   static_cast<ULONG*>(nullptr)));
     }
 
     // Declared first: the apartment outlives the objects made in it.
-    std::shared_ptr<com_apartment> com_ = com_apartment::shared();
-    com_ptr voice_;
+    std::shared_ptr<com_apartment> com = com_apartment::shared();
+    com_ptr voice;
 };
 
 } // namespace

@@ -66,31 +66,31 @@ class speechd_link final : public speech_link {
             spawn_tried = true;
         }
         error = nullptr;
-        connection_.reset(spd_open2("kiv", "main", nullptr, SPD_MODE_SINGLE, address.get(), 1, &error));
+        connection.reset(spd_open2("kiv", "main", nullptr, SPD_MODE_SINGLE, address.get(), 1, &error));
         std::free(error);
-        return connection_ != nullptr;
+        return connection != nullptr;
     }
-    void close() override { connection_.reset(); }
+    void close() override { connection.reset(); }
     bool say(const std::string& utf8_text) override {
-        return connection_ && spd_say(connection_.get(), SPD_MESSAGE, utf8_text.c_str()) >= 0;
+        return connection && spd_say(connection.get(), SPD_MESSAGE, utf8_text.c_str()) >= 0;
     }
-    bool cancel() override { return connection_ && spd_cancel(connection_.get()) == 0; }
+    bool cancel() override { return connection && spd_cancel(connection.get()) == 0; }
 
   private:
-    spd_connection_ptr connection_;
+    spd_connection_ptr connection;
 };
 
 class sd_backend final : public speech_backend {
   public:
-    sd_backend() : worker_(std::make_unique<speechd_link>()) {}
+    sd_backend() : worker(std::make_unique<speechd_link>()) {}
 
-    bool is_available() override { return worker_.is_available(); }
+    bool is_available() override { return worker.is_available(); }
 
     bool speak(const std::string& text) override {
         std::string utf8 = speech_utf8(text);
         // Blank text is never sent: the daemon refuses it and may stop answering.
         if (!speech_blank(utf8))
-            worker_.enqueue({false, std::move(utf8)});
+            worker.enqueue({false, std::move(utf8)});
         return true;
     }
 
@@ -98,12 +98,12 @@ class sd_backend final : public speech_backend {
         std::string utf8 = speech_utf8(text);
         if (speech_blank(utf8))
             utf8.clear();
-        worker_.enqueue({true, std::move(utf8)});
+        worker.enqueue({true, std::move(utf8)});
         return true;
     }
 
   private:
-    speech_worker worker_;
+    speech_worker worker;
 };
 
 } // namespace

@@ -38,11 +38,11 @@ class speech_audio_out {
         void operator()(ALLEGRO_VOICE* v) const;
     };
     // The destructor closes the voice first, so nothing pulls from the mixer.
-    std::unique_ptr<ALLEGRO_MIXER, mixer_deleter> mixer_;
-    std::unique_ptr<ALLEGRO_VOICE, voice_deleter> voice_;
+    std::unique_ptr<ALLEGRO_MIXER, mixer_deleter> mixer;
+    std::unique_ptr<ALLEGRO_VOICE, voice_deleter> voice;
 
     // Shared with Allegro's audio thread.
-    std::mutex mutex_;
-    std::deque<std::vector<int16_t>> pending_;
-    size_t position_ = 0; // in pending_.front()
+    std::mutex mutex;
+    std::deque<std::vector<int16_t>> pending;
+    size_t position = 0; // in pending.front()
 };

@@ -78,60 +78,60 @@ void abandon(std::shared_ptr<speech_worker_state> state) {
 
 class worker_run {
   public:
-    explicit worker_run(std::shared_ptr<speech_worker_state> state) : s_(std::move(state)) {}
+    explicit worker_run(std::shared_ptr<speech_worker_state> state) : state(std::move(state)) {}
 
     void operator()() {
         prepare_speech_worker_thread();
-        std::unique_lock<std::mutex> lock(s_->mutex);
+        std::unique_lock<std::mutex> lock(state->mutex);
         connect(lock);
         for (;;) {
-            s_->wake.wait(lock, [this] { return s_->stopping || s_->retry || !s_->queue.empty(); });
-            if (!s_->queue.empty()) {
-                speech_request request = std::move(s_->queue.front());
-                s_->queue.pop_front();
+            state->wake.wait(lock, [this] { return state->stopping || state->retry || !state->queue.empty(); });
+            if (!state->queue.empty()) {
+                speech_request request = std::move(state->queue.front());
+                state->queue.pop_front();
                 deliver(lock, request);
-            } else if (s_->stopping) {
+            } else if (state->stopping) {
                 break;
             } else {
-                s_->retry = false;
-                if (s_->status == link_status::unreachable)
+                state->retry = false;
+                if (state->status == link_status::unreachable)
                     connect(lock);
             }
         }
         call(lock, [this] {
-            s_->link->close();
+            state->link->close();
             return true;
         });
-        s_->finished = true;
-        s_->changed.notify_all();
+        state->finished = true;
+        state->changed.notify_all();
     }
 
   private:
     // Runs one blocking daemon call with the lock released, watched for stalls.
     template <class Fn> bool call(std::unique_lock<std::mutex>& lock, Fn fn) {
-        s_->in_call = true;
-        s_->call_started = clock_type::now();
+        state->in_call = true;
+        state->call_started = clock_type::now();
         lock.unlock();
         bool ok = fn();
         if (!ok)
             settle_failed_speech_call();
         lock.lock();
-        s_->in_call = false;
+        state->in_call = false;
         return ok;
     }
 
     void connect(std::unique_lock<std::mutex>& lock) {
-        s_->status = link_status::connecting;
-        bool ok = call(lock, [this] { return s_->link->open(); });
-        s_->status = ok ? link_status::connected : link_status::unreachable;
-        s_->changed.notify_all();
+        state->status = link_status::connecting;
+        bool ok = call(lock, [this] { return state->link->open(); });
+        state->status = ok ? link_status::connected : link_status::unreachable;
+        state->changed.notify_all();
     }
 
     bool send(std::unique_lock<std::mutex>& lock, const speech_request& request) {
         return call(lock, [this, &request] {
-            if (request.interrupt && !s_->link->cancel())
+            if (request.interrupt && !state->link->cancel())
                 return false;
-            return request.text.empty() || s_->link->say(request.text);
+            return request.text.empty() || state->link->say(request.text);
         });
     }
 
@@ -139,96 +139,95 @@ class worker_run {
     // been restarted. When no new connection can be made, what is queued is
     // dropped and the daemon counts as unreachable.
     void deliver(std::unique_lock<std::mutex>& lock, const speech_request& request) {
-        if (s_->status == link_status::connected && send(lock, request))
+        if (state->status == link_status::connected && send(lock, request))
             return;
         call(lock, [this] {
-            s_->link->close();
+            state->link->close();
             return true;
         });
         connect(lock);
-        if (s_->status == link_status::connected)
+        if (state->status == link_status::connected)
             send(lock, request);
         else
-            s_->queue.clear();
+            state->queue.clear();
     }
 
-    std::shared_ptr<speech_worker_state> s_;
+    std::shared_ptr<speech_worker_state> state;
 };
 
 } // namespace
 
-speech_worker::speech_worker(std::unique_ptr<speech_link> link) : state_(std::make_shared<speech_worker_state>()) {
-    state_->link = std::move(link);
+speech_worker::speech_worker(std::unique_ptr<speech_link> link) : state(std::make_shared<speech_worker_state>()) {
+    state->link = std::move(link);
 }
 
 speech_worker::~speech_worker() {
-    if (!thread_.joinable())
+    if (!thread.joinable())
         return;
-    std::unique_lock<std::mutex> lock(state_->mutex);
-    state_->stopping = true;
-    state_->wake.notify_one();
+    std::unique_lock<std::mutex> lock(state->mutex);
+    state->stopping = true;
+    state->wake.notify_one();
     // Waits while the worker makes progress: a slow daemon still gets what
     // was queued; a call that stalls ends the wait.
     auto deadline = clock_type::now() + shutdown_wait;
-    while (!state_->finished) {
+    while (!state->finished) {
         auto now = clock_type::now();
-        if (state_->stalled(now) || now >= deadline)
+        if (state->stalled(now) || now >= deadline)
             break;
-        state_->changed.wait_for(lock, std::chrono::milliseconds(20));
+        state->changed.wait_for(lock, std::chrono::milliseconds(20));
     }
-    bool finished = state_->finished;
+    bool finished = state->finished;
     lock.unlock();
     if (finished) {
-        thread_.join();
+        thread.join();
     } else {
-        thread_.detach();
-        abandon(state_);
+        thread.detach();
+        abandon(state);
     }
 }
 
 bool speech_worker::is_available() {
-    if (!thread_.joinable()) {
+    if (!thread.joinable()) {
         // A daemon that left an earlier worker hanging would hang this one too.
         if (abandoned_worker_stuck())
             return false;
         try {
-            thread_ = std::thread(worker_run(state_));
+            thread = std::thread(worker_run(state));
         } catch (const std::system_error&) {
             return false; // no thread to be had: speech goes elsewhere
         }
     }
-    std::unique_lock<std::mutex> lock(state_->mutex);
-    if (!state_->first_wait_done) {
-        state_->changed.wait_for(lock, first_connect_wait,
-                                 [this] { return state_->status != link_status::connecting; });
-        state_->first_wait_done = true;
-        state_->last_retry = clock_type::now();
+    std::unique_lock<std::mutex> lock(state->mutex);
+    if (!state->first_wait_done) {
+        state->changed.wait_for(lock, first_connect_wait, [this] { return state->status != link_status::connecting; });
+        state->first_wait_done = true;
+        state->last_retry = clock_type::now();
     }
     auto now = clock_type::now();
-    if (state_->stalled(now))
+    if (state->stalled(now))
         return false;
-    if (state_->status == link_status::unreachable) {
-        if (now - state_->last_retry >= retry_interval) {
-            state_->last_retry = now;
-            state_->retry = true;
-            state_->wake.notify_one();
+    if (state->status == link_status::unreachable) {
+        if (now - state->last_retry >= retry_interval) {
+            state->last_retry = now;
+            state->retry = true;
+            state->wake.notify_one();
         }
         return false;
     }
-    return state_->status == link_status::connected;
+    return state->status == link_status::connected;
 }
 
 void speech_worker::enqueue(speech_request request) {
     {
-        std::lock_guard<std::mutex> lock(state_->mutex);
-        if (state_->queue.size() >= queue_capacity) {
+        std::lock_guard<std::mutex> lock(state->mutex);
+        if (state->queue.size() >= queue_capacity) {
             if (request.interrupt)
-                state_->queue.clear();
+                state->queue.clear();
             else
-                state_->queue.pop_front();
+                state->queue.pop_front();
         }
-        state_->queue.push_back(std::move(request));
+        state->queue.push_back(std::move(request));
     }
     // Outside the lock, so the woken worker does not block on it at once.
-    state_->wake.notify_one();
+    state->wake.notify_one();
 }

@@ -44,6 +44,6 @@ class speech_worker {
     void enqueue(speech_request request);
 
   private:
-    std::shared_ptr<speech_worker_state> state_;
-    std::thread thread_;
+    std::shared_ptr<speech_worker_state> state;
+    std::thread thread;
 };

@@ -18,9 +18,9 @@ class wineyes_backend final : public speech_backend {
     // When the application object came without a speech object, the
     // back-end stays unavailable until the readers are torn down.
     bool is_available() override {
-        if (application_ || speech_)
-            return application_ && speech_;
-        com_->ensure();
+        if (application || speech)
+            return application && speech;
+        com->ensure();
         if (FindWindowA("GWMExternalControl", "External Control") == nullptr)
             return false;
         IUnknown* raw = nullptr;
@@ -28,11 +28,11 @@ class wineyes_backend final : public speech_backend {
                                     reinterpret_cast<void**>(&raw))) ||
             raw == nullptr)
             return false;
-        application_.reset(raw);
-        IUnknown* speech = nullptr;
-        if (SUCCEEDED(com_call(application_.get(), speech_object_index, &speech)) && speech != nullptr)
-            speech_.reset(speech);
-        return application_ && speech_;
+        application.reset(raw);
+        IUnknown* speech_object = nullptr;
+        if (SUCCEEDED(com_call(application.get(), speech_object_index, &speech_object)) && speech_object != nullptr)
+            speech.reset(speech_object);
+        return application && speech;
     }
 
     bool speak(const std::string& text) override {
@@ -43,7 +43,7 @@ class wineyes_backend final : public speech_backend {
         VariantInit(&missing);
         missing.vt = VT_ERROR;
         missing.scode = DISP_E_PARAMNOTFOUND;
-        if (FAILED(com_call(speech_.get(), speak_index, words.get(), missing))) {
+        if (FAILED(com_call(speech.get(), speak_index, words.get(), missing))) {
             // Window-Eyes has probably gone: find its window afresh next time.
             drop();
             return false;
@@ -52,21 +52,21 @@ class wineyes_backend final : public speech_backend {
     }
 
     bool speak_interrupt(const std::string& text) override {
-        if (FAILED(com_call(speech_.get(), silence_index)))
+        if (FAILED(com_call(speech.get(), silence_index)))
             return false;
         return speak(text);
     }
 
   private:
     void drop() {
-        speech_.reset();
-        application_.reset();
+        speech.reset();
+        application.reset();
     }
 
     // Declared first: the apartment outlives the objects made in it.
-    std::shared_ptr<com_apartment> com_ = com_apartment::shared();
-    com_ptr application_;
-    com_ptr speech_;
+    std::shared_ptr<com_apartment> com = com_apartment::shared();
+    com_ptr application;
+    com_ptr speech;
 };
 
 } // namespace

@@ -16,7 +16,6 @@ class hrtf_set_files {
     explicit hrtf_set_files(ALCdevice* device);
 
     ALCint count() const { return ALCint(sets.size()); }
-    const std::string& name(ALCint index) const { return sets[std::size_t(index)].name; }
     // Empty for a set with no file found (the built-in ones).
     const std::string& path(ALCint index) const { return sets[std::size_t(index)].path; }
     // Some set's file is no regular file: OpenAL must then be asked only for

@@ -227,14 +227,14 @@ bool sound3d::set_vector(ALenum param, float x, float y, float z) {
 bool sound3d::get_vector(ALenum param, float* x, float* y, float* z) const {
     if (!active || !x || !y || !z)
         return false;
-    float a = 0, b = 0, c = 0;
+    float read_x = 0, read_y = 0, read_z = 0;
     alGetError();
-    alGetSource3f(source.get().id, param, &a, &b, &c);
+    alGetSource3f(source.get().id, param, &read_x, &read_y, &read_z);
     if (alGetError() != AL_NO_ERROR)
         return false;
-    *x = a;
-    *y = b;
-    *z = c;
+    *x = read_x;
+    *y = read_y;
+    *z = read_z;
     return true;
 }
 

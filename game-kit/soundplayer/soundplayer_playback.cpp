@@ -28,27 +28,24 @@ void purge_finished() {
             it = sounds_vec.erase(it);
     }
 }
-
-bool play_in_background(std::unique_ptr<sound> s) {
-    if (!s->play())
-        return false;
-    sounds_vec.push_back(std::move(s));
-    purge_finished();
-    return true;
-}
 } // namespace
 
 bool play_sound(std::string so) {
     auto s = std::make_unique<sound>();
     if (!s->load(so, "default"))
         return false;
-    return play_in_background(std::move(s));
+    return play_sound(s.release());
 }
 
 bool play_sound(sound* so) {
     if (!so)
         return false;
-    return play_in_background(std::unique_ptr<sound>(so));
+    std::unique_ptr<sound> s(so);
+    if (!s->play())
+        return false;
+    sounds_vec.push_back(std::move(s));
+    purge_finished();
+    return true;
 }
 
 void sound_cleanup() { sounds_vec.clear(); }

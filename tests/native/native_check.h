@@ -10,7 +10,8 @@ inline int passed = 0;
 inline int failed = 0;
 } // namespace native_check
 
-inline void check(const std::string& name, bool ok, const std::string& detail = "") {
+// The condition first and the name after, as the Lua and Python tests take them.
+inline void check(bool ok, const std::string& name, const std::string& detail = "") {
     if (ok) {
         ++native_check::passed;
         std::printf("ok     %s\n", name.c_str());

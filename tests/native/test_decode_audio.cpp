@@ -152,7 +152,7 @@ void check_against_ffmpeg() {
     for (const auto& c : cases) {
         std::string name = std::string("decodes ") + c.name;
         if (!make_with_ffmpeg(c.make, c.file)) {
-            check(name, false, "ffmpeg could not make the file");
+            check(false, name, "ffmpeg could not make the file");
             continue;
         }
         int out_channels = c.channels > 2 ? 2 : c.channels;
@@ -162,7 +162,7 @@ void check_against_ffmpeg() {
                   std::size_t(got.size) * std::size_t(out_channels) == want.size() &&
                   got.samples.size() == want.size() &&
                   std::memcmp(got.samples.data(), want.data(), want.size() * sizeof(double)) == 0;
-        check(name, ok,
+        check(ok, name,
               describe(got) + "; ffmpeg gives " + std::to_string(want.size() / std::size_t(out_channels)) +
                   " frames; " + first_difference(got.samples, want, out_channels));
     }
@@ -260,17 +260,17 @@ void check_refusals() {
     };
     for (const auto& c : cases) {
         decoded got = decode(c.path);
-        check(std::string("refuses ") + c.name + " with its message",
-              got.result == -1 && got.data_null && got.errors.find(c.message) != std::string::npos, describe(got));
+        check(got.result == -1 && got.data_null && got.errors.find(c.message) != std::string::npos,
+              std::string("refuses ") + c.name + " with its message", describe(got));
     }
 
     write_text("chunk.wav", wav_with_huge_chunk());
     long before = peak_rss_kb();
     decoded chunk = decode(in_work("chunk.wav"));
     long added_mb = (peak_rss_kb() - before) / 1024;
-    check("a header announcing a gigabyte is refused without taking one",
-          chunk.result == -1 && added_mb < 256 &&
+    check(chunk.result == -1 && added_mb < 256 &&
               chunk.errors.find("Could not open file '" + in_work("chunk.wav") + "'\n") != std::string::npos,
+          "a header announcing a gigabyte is refused without taking one",
           describe(chunk) + "; peak memory grew by " + std::to_string(added_mb) + " MB");
 
     // Two hours of silence at 8 kHz in 32768-sample blocks: 28 KB of FLAC
@@ -281,17 +281,16 @@ void check_refusals() {
     added_mb = (peak_rss_kb() - before) / 1024;
     std::string hours_too_long = "Audio of file '" + in_work("hours.flac") + "' is too long: over " +
                                  std::to_string(max_decoded_bytes) + " bytes decoded\n";
-    check("a file declaring more than the cap is refused before decoding",
-          hours.result == -1 && hours.data_null && added_mb < 256 &&
+    check(hours.result == -1 && hours.data_null && added_mb < 256 &&
               hours.errors.find(hours_too_long) != std::string::npos,
+          "a file declaring more than the cap is refused before decoding",
           describe(hours) + "; peak memory grew by " + std::to_string(added_mb) + " MB");
 
     // 22050 frames of doubles are 176400 bytes.
     decoded capped = decode(in_work("mono.wav"), 100000);
     std::string too_long = "Audio of file '" + in_work("mono.wav") + "' is too long: over 100000 bytes decoded\n";
-    check("refuses output beyond its cap",
-          capped.result == -1 && capped.data_null && capped.errors.find(too_long) != std::string::npos,
-          describe(capped));
+    check(capped.result == -1 && capped.data_null && capped.errors.find(too_long) != std::string::npos,
+          "refuses output beyond its cap", describe(capped));
 }
 
 void check_partial_and_empty() {
@@ -302,12 +301,12 @@ void check_partial_and_empty() {
     decoded half = decode(in_work("half.wav"));
     bool prefix = half.result == 0 && half.size == 11025 && whole.samples.size() >= half.samples.size() &&
                   std::memcmp(half.samples.data(), whole.samples.data(), half.samples.size() * sizeof(double)) == 0;
-    check("a file cut among its samples decodes up to the cut", prefix, describe(half));
+    check(prefix, "a file cut among its samples decodes up to the cut", describe(half));
 
     write_text("empty.wav", wav(44100, 0));
     decoded empty = decode(in_work("empty.wav"));
-    check("a stream without samples gives success and no block",
-          empty.result == 0 && empty.data_null && empty.size == 0 && empty.channels == 1, describe(empty));
+    check(empty.result == 0 && empty.data_null && empty.size == 0 && empty.channels == 1,
+          "a stream without samples gives success and no block", describe(empty));
 
     // Stereo at 48 kHz, then mono at 32 kHz, in one stream: the resampler is
     // drained and made anew where the frames change.
@@ -324,9 +323,9 @@ void check_partial_and_empty() {
     decoded first = decode(in_work("stereo48.mp3")), second = decode(in_work("mono32.mp3"));
     decoded changing = decode(in_work("changing.mp3"));
     long parts = long(first.size) + second.size, one_mp3_frame = 1152 * 44100 / 32000;
-    check("a stream changing rate and channels keeps both parts",
-          changing.result == 0 && changing.channels == 2 && first.size > 0 && second.size > 0 &&
+    check(changing.result == 0 && changing.channels == 2 && first.size > 0 && second.size > 0 &&
               std::labs(changing.size - parts) < one_mp3_frame,
+          "a stream changing rate and channels keeps both parts",
           describe(changing) + "; the parts alone give " + std::to_string(parts) + " frames");
 
     // Names are file names, never addresses: this one would read mono.wav
@@ -336,7 +335,7 @@ void check_partial_and_empty() {
     fs::current_path(work_dir);
     decoded named = decode("cache:mono.wav");
     fs::current_path(here);
-    check("a name with a colon is the file of that name", named.result == 0 && named.size < whole.size,
+    check(named.result == 0 && named.size < whole.size, "a name with a colon is the file of that name",
           describe(named));
 }
 } // namespace

@@ -34,8 +34,8 @@ int main() {
     std::string dir = mkdtemp(dir_template);
     std::string log_path = dir + "/errors.log";
     std::string err_path = dir + "/stderr.txt";
-    check("the log opens", log_open(log_path) == 1);
-    check("a second open is refused", log_open(dir + "/other.log") == 0);
+    check(log_open(log_path) == 1, "the log opens");
+    check(log_open(dir + "/other.log") == 0, "a second open is refused");
 
     {
         LuaEngine engine;
@@ -51,10 +51,10 @@ int main() {
         std::fflush(stderr);
         dup2(saved, 2);
         close(saved);
-        check("a null expression is reported on standard error only",
-              read_file(err_path) == "ERR: null expression passed to script engine!\n", read_file(err_path));
-        check("and nothing is logged", take_log(log_path).empty());
-        check("nor does the stack change", lua_gettop(L) == top);
+        check(read_file(err_path) == "ERR: null expression passed to script engine!\n",
+              "a null expression is reported on standard error only", read_file(err_path));
+        check(take_log(log_path).empty(), "and nothing is logged");
+        check(lua_gettop(L) == top, "nor does the stack change");
 
         struct {
             const char* name;
@@ -70,25 +70,24 @@ int main() {
         for (const auto& c : cases) {
             engine.ExecuteString(c.code);
             std::string got = take_log(log_path);
-            check(c.name, got == c.logged, "got \"" + got + "\"");
-            check(std::string(c.name) + ": the stack is as before", lua_gettop(L) == top);
+            check(got == c.logged, c.name, "got \"" + got + "\"");
+            check(lua_gettop(L) == top, std::string(c.name) + ": the stack is as before");
         }
 
         engine.ExecuteString("return 1, 2");
-        check("results stay on the stack", lua_gettop(L) == top + 2);
+        check(lua_gettop(L) == top + 2, "results stay on the stack");
         lua_settop(L, top);
 
         engine.ExecuteFile((dir + "/missing.lua").c_str());
         std::string got = take_log(log_path);
-        check("a missing file logs the cannot-open message",
-              got.rfind("ERR: cannot open ", 0) == 0 && got.find("missing.lua") != std::string::npos &&
+        check(got.rfind("ERR: cannot open ", 0) == 0 && got.find("missing.lua") != std::string::npos &&
                   got.back() == '\n',
-              got);
+              "a missing file logs the cannot-open message", got);
 
         std::ofstream(dir + "/ok.lua") << "shared = (shared or 0) + 1\n";
         engine.ExecuteFile((dir + "/ok.lua").c_str());
         engine.ExecuteString("assert(shared == 1)");
-        check("a file runs in the same state", take_log(log_path).empty());
+        check(take_log(log_path).empty(), "a file runs in the same state");
     }
     log_close();
     return finish_checks();

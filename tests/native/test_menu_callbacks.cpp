@@ -4,6 +4,7 @@
 // speech server's transcript: the program re-runs itself inside a harness
 // session when started outside one.
 #include "bindings/window_adapters.h"
+#include "desktop_session.h"
 #include "game-kit/allegro_stuff/dynamic_menu.h"
 #include "game-kit/menu_helper/menu_helper.h"
 #include "game-kit/misc/game_window.h"
@@ -16,13 +17,12 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 const char* const title = "kiv menu callbacks test";
 void check_eq(const std::string& name, int actual, int expected) {
-    check(name, actual == expected, "expected " + std::to_string(expected) + ", got " + std::to_string(actual));
+    check(actual == expected, name, "expected " + std::to_string(expected) + ", got " + std::to_string(actual));
 }
 
 void keys_later(const std::string& keys) {
@@ -89,9 +89,9 @@ void item_callbacks() {
         check_eq(name + ": result", result, c.result);
         check_eq(name + ": callback calls", last_call.calls, c.calls);
         if (c.calls) {
-            check(name + ": the menu is passed", last_call.menu == menu.get());
+            check(last_call.menu == menu.get(), name + ": the menu is passed");
             check_eq(name + ": the position is passed", last_call.position, c.position);
-            check(name + ": the argument is passed", last_call.arg == c.arg);
+            check(last_call.arg == c.arg, name + ": the argument is passed");
         }
     }
     check_eq("the menu-wide callback is never run", menu_wide_calls, 0);
@@ -113,7 +113,7 @@ void callbacks_after_reset() {
     keys_later("End Return");
     check_eq("the grown slot's callback decides", menu.run_extended("", "", 1, false), -1);
     check_eq("it was called once", last_call.calls, 1);
-    check("with its argument", last_call.arg == &arg);
+    check(last_call.arg == &arg, "with its argument");
     last_call = call_record();
     keys_later("Down Return");
     check_eq("slot 2 has none", menu.run_extended("", "", 1, false), 2);
@@ -132,8 +132,8 @@ void built_in_credits() {
     al_rest(0.5);
     std::string said = speech_log();
     std::size_t title_at = said.find("speak\tTest Game! brought to you by VKT Solutions!\n");
-    check("the title is spoken first", title_at != std::string::npos && said.find("speak\t") == title_at, said);
-    check("the last line is the way back", said.find("speak\tBack to main menu\n") != std::string::npos, said);
+    check(title_at != std::string::npos && said.find("speak\t") == title_at, "the title is spoken first", said);
+    check(said.find("speak\tBack to main menu\n") != std::string::npos, "the last line is the way back", said);
 }
 
 int in_session() {
@@ -153,16 +153,4 @@ int in_session() {
 }
 } // namespace
 
-int main() {
-    if (std::getenv("KIV_TEST_DIR"))
-        return in_session();
-    // Outside a session: run again inside one.
-    std::string source = __FILE__;
-    std::string harness = source.substr(0, source.rfind("/native/")) + "/harness/kivtest.py";
-    char self[4096] = {};
-    if (readlink("/proc/self/exe", self, sizeof(self) - 1) <= 0)
-        return 1;
-    std::string cmd = "python3 '" + harness + "' run '" + self + "'";
-    int status = std::system(cmd.c_str());
-    return status == 0 ? 0 : 1;
-}
+int main() { return run_in_desktop_session(in_session, __FILE__); }

@@ -69,7 +69,7 @@ int main() {
         {"sound ahead and to the right: atan of xd / yd", -3, -4, std::atan(0.75)},
     };
     for (const auto& b : bearings)
-        check("bearing, " + std::string(b.name), near(bearing(b.xd, b.yd), b.expected));
+        check(near(bearing(b.xd, b.yd), b.expected), "bearing, " + std::string(b.name));
 
     // The nearest point of a box centre - below .. centre + above.
     struct {
@@ -83,9 +83,9 @@ int main() {
         {"an edge beyond int's range is held at its end", INT_MAX, INT_MAX, 0, 5, INT_MAX},
     };
     for (const auto& n : nearest)
-        check("nearest point, " + std::string(n.name),
-              pool_geometry::nearest(n.coordinate, n.centre, n.below, n.above) == n.expected);
-    check("offset: listener minus the nearest point", pool_geometry::offset(9, 2, 1, 2) == 5.0);
+        check(pool_geometry::nearest(n.coordinate, n.centre, n.below, n.above) == n.expected,
+              "nearest point, " + std::string(n.name));
+    check(9.0 - pool_geometry::nearest(9, 2, 1, 2) == 5.0, "offset: listener minus the nearest point");
 
     // The fast form against the rule, over every heading a game uses and a grid
     // of places, level and above.
@@ -109,22 +109,24 @@ int main() {
                                     ", rule " + text(slow);
                     }
                 }
-    check("the fast relative bearing gives the rule's pan, gain and pitch at " + std::to_string(compared) + " places",
-          differing == 0, std::to_string(differing) + " differ; the first: " + first);
+    check(differing == 0,
+          "the fast relative bearing gives the rule's pan, gain and pitch at " + std::to_string(compared) + " places",
+          std::to_string(differing) + " differ; the first: " + first);
 
     // The design's worked example: listener at (0, 0), sound at (3, 4).
     const auto ahead = pool_geometry::place_sound(-3, -4, 0, 0, 0, s);
-    check("worked example, heading 0: pan 3, -5 dB, pitch 100",
-          near(ahead.pan, 3) && near(ahead.volume, -5) && ahead.pitch == 100, text(ahead));
+    check(near(ahead.pan, 3) && near(ahead.volume, -5) && ahead.pitch == 100,
+          "worked example, heading 0: pan 3, -5 dB, pitch 100", text(ahead));
     const auto turned = pool_geometry::place_sound(-3, -4, 0, 180, 0, s);
-    check("worked example, heading 180: pan -3, behind: -10 dB, pitch 99.5",
-          near(turned.pan, -3) && near(turned.volume, -10) && near(turned.pitch, 99.5), text(turned));
+    check(near(turned.pan, -3) && near(turned.volume, -10) && near(turned.pitch, 99.5),
+          "worked example, heading 180: pan -3, behind: -10 dB, pitch 99.5", text(turned));
     const auto left = pool_geometry::place_sound(2, 0, 0, 0, 0, s);
     const auto right = pool_geometry::place_sound(-2, 0, 0, 0, 0, s);
-    check("270 degrees: a sound straight to the left counts as behind, one to the right does not",
-          near(left.volume, -7) && near(right.volume, -2), text(left) + "; " + text(right));
+    check(near(left.volume, -7) && near(right.volume, -2),
+          "270 degrees: a sound straight to the left counts as behind, one to the right does not",
+          text(left) + "; " + text(right));
     const auto overhead = pool_geometry::place_sound(0, 0, -2, 0, 5, s);
-    check("straight above: pitch up by above_pitch", near(overhead.pitch, 105), text(overhead));
+    check(near(overhead.pitch, 105), "straight above: pitch up by above_pitch", text(overhead));
 
     // The pan law: power kept, a mono sample at 1/sqrt(2) each side in the middle.
     struct {
@@ -146,7 +148,7 @@ int main() {
         bool ok = near(m[0], p.m0, 1e-6) && near(m[1], p.m1, 1e-6);
         if (!p.mono)
             ok = ok && m[1] == 0 && m[2] == 0 && near(m[3], p.m3, 1e-6);
-        check("pan law, " + std::string(p.name), ok,
+        check(ok, "pan law, " + std::string(p.name),
               std::to_string(m[0]) + " " + std::to_string(m[1]) + " " + std::to_string(m[3]));
     }
     bool power_kept = true;
@@ -155,6 +157,6 @@ int main() {
         pan_law_matrix(i / 100.0f, 1, false, m);
         power_kept = power_kept && near(m[0] * m[0] + m[3] * m[3], 1, 1e-6);
     }
-    check("pan law: left squared plus right squared is 1 at every pan", power_kept);
+    check(power_kept, "pan law: left squared plus right squared is 1 at every pan");
     return finish_checks();
 }

@@ -32,6 +32,6 @@ int main() {
         {"ends at the first NUL", "one\0two", L"one"},
     };
     for (const auto& c : cases)
-        check(c.name, widened(c.text, c.expected));
+        check(widened(c.text, c.expected), c.name);
     return finish_checks();
 }
