@@ -14,7 +14,8 @@ import time
 
 sys.path.insert(0, os.path.join("@CMAKE_SOURCE_DIR@", "tests", "process"))
 sys.argv[1:] = [os.path.dirname(os.path.dirname(os.path.abspath(__file__)))]
-from minigame import MiniGame, kivtest  # noqa: E402
+from enginerun import kivtest  # noqa: E402
+from minigame import MiniGame  # noqa: E402
 
 SECONDS = float(os.environ.get("KIV_BENCH_IDLE_SECONDS", "10"))
 TICKS = os.sysconf("SC_CLK_TCK")
