@@ -4,6 +4,7 @@
 // alive by the shared pointer it holds.
 #include "name_lookup.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -87,5 +88,15 @@ std::vector<std::string> look_up_host(const std::string& host, double seconds, s
         why = state->why.empty() ? std::string("the name does not resolve") : state->why;
         return {};
     }
+    if (state->addresses.empty())
+        why = "the name has no address";
     return state->addresses;
+}
+
+bool keep_host_address(std::vector<std::string>& addresses, const char* text) {
+    if (addresses.size() >= most_host_addresses)
+        return false;
+    if (std::find(addresses.begin(), addresses.end(), text) == addresses.end())
+        addresses.emplace_back(text);
+    return addresses.size() < most_host_addresses;
 }

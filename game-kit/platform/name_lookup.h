@@ -21,6 +21,11 @@ constexpr int most_pending_lookups = 4;
 // least_lookup_seconds ... most_lookup_seconds; why is then "timeout").
 std::vector<std::string> look_up_host(const std::string& host, double seconds, std::string& why);
 
-// The platform's lookup: blocks until the resolver answers. True with at least
-// one address (at most most_host_addresses, no repeats), else false and why.
+// The platform's lookup: blocks until the resolver answers. True when it
+// answered, with the addresses it gave kept through keep_host_address (none,
+// when none could be made text); else false and why.
 bool resolve_host_blocking(const std::string& host, std::vector<std::string>& addresses, std::string& why);
+
+// For the platform's lookup: adds one numeric address unless the list holds it
+// already; false once the list is full (most_host_addresses).
+bool keep_host_address(std::vector<std::string>& addresses, const char* text);

@@ -2,7 +2,6 @@
 // addresses made text by getnameinfo.
 #include "name_lookup.h"
 
-#include <algorithm>
 #include <memory>
 #include <netdb.h>
 #include <sys/socket.h>
@@ -19,16 +18,11 @@ bool resolve_host_blocking(const std::string& host, std::vector<std::string>& ad
         return false;
     }
     std::unique_ptr<addrinfo, void (*)(addrinfo*)> owner(found, freeaddrinfo);
-    for (addrinfo* a = found; a && addresses.size() < most_host_addresses; a = a->ai_next) {
+    for (addrinfo* a = found; a; a = a->ai_next) {
         char text[NI_MAXHOST];
-        if (getnameinfo(a->ai_addr, a->ai_addrlen, text, sizeof text, nullptr, 0, NI_NUMERICHOST) != 0)
-            continue;
-        if (std::find(addresses.begin(), addresses.end(), text) == addresses.end())
-            addresses.emplace_back(text);
-    }
-    if (addresses.empty()) {
-        why = "the name has no address";
-        return false;
+        if (getnameinfo(a->ai_addr, a->ai_addrlen, text, sizeof text, nullptr, 0, NI_NUMERICHOST) == 0 &&
+            !keep_host_address(addresses, text))
+            break;
     }
     return true;
 }

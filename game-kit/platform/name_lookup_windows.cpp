@@ -6,7 +6,6 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
-#include <algorithm>
 #include <memory>
 #include <mutex>
 
@@ -54,17 +53,12 @@ bool resolve_host_blocking(const std::string& host, std::vector<std::string>& ad
         return false;
     }
     std::unique_ptr<addrinfo, void(WSAAPI*)(addrinfo*)> owner(found, freeaddrinfo);
-    for (addrinfo* a = found; a && addresses.size() < most_host_addresses; a = a->ai_next) {
+    for (addrinfo* a = found; a; a = a->ai_next) {
         char text[NI_MAXHOST];
         if (getnameinfo(a->ai_addr, static_cast<socklen_t>(a->ai_addrlen), text, sizeof text, nullptr, 0,
-                        NI_NUMERICHOST) != 0)
-            continue;
-        if (std::find(addresses.begin(), addresses.end(), text) == addresses.end())
-            addresses.emplace_back(text);
-    }
-    if (addresses.empty()) {
-        why = "the name has no address";
-        return false;
+                        NI_NUMERICHOST) == 0 &&
+            !keep_host_address(addresses, text))
+            break;
     }
     return true;
 }
