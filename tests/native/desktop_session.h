@@ -3,7 +3,11 @@
 // its sessions (tests/harness/kivtest.py), which sets KIV_TEST_DIR.
 #pragma once
 
+#include "bindings/window_adapters.h"
+
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 
@@ -17,4 +21,26 @@ inline int run_in_desktop_session(int (*in_session)(), const std::string& source
         return 1;
     std::string cmd = "python3 '" + harness + "' run '" + self + "'";
     return std::system(cmd.c_str()) == 0 ? 0 : 1;
+}
+
+// Opens the game window as scripts do and gives it the focus, so that keys and
+// the pointer reach it; false when no window opened. window is its X id, ""
+// when the X server does not show it.
+inline bool open_focused_window(const std::string& title, std::string& window) {
+    window.clear();
+    if (!game_window_luabridge(title, true))
+        return false;
+    std::string find = "xdotool search --sync --limit 1 --name '^" + title + "$'";
+    if (FILE* p = popen(find.c_str(), "r")) {
+        char line[64] = {};
+        if (std::fgets(line, sizeof line, p))
+            window = std::string(line, std::strcspn(line, "\n"));
+        pclose(p);
+    }
+    if (!window.empty()) {
+        std::string focus = "xdotool windowfocus --sync " + window + " >/dev/null 2>&1";
+        if (std::system(focus.c_str()) != 0)
+            window.clear();
+    }
+    return true;
 }

@@ -16,7 +16,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 namespace {
@@ -156,17 +155,10 @@ void default_pool() {
 }
 
 int in_session() {
-    if (!game_window_luabridge(title, true)) {
+    std::string window;
+    if (!open_focused_window(title, window)) {
         std::puts("no window");
         return 1;
-    }
-    std::string find = std::string("xdotool search --sync --limit 1 --name '^") + title + "$'";
-    std::string window;
-    if (FILE* p = popen(find.c_str(), "r")) {
-        char line[64] = {};
-        if (std::fgets(line, sizeof line, p))
-            window = std::string(line, std::strcspn(line, "\n"));
-        pclose(p);
     }
     check(!window.empty(), "the window is found");
     if (!window.empty())

@@ -137,13 +137,12 @@ void built_in_credits() {
 }
 
 int in_session() {
-    if (!game_window_luabridge(title, true)) {
+    std::string window;
+    if (!open_focused_window(title, window)) {
         std::puts("no window");
         return 1;
     }
-    std::string focus =
-        std::string("xdotool search --sync --limit 1 --name '^") + title + "$' windowfocus --sync >/dev/null 2>&1";
-    if (std::system(focus.c_str()) != 0)
+    if (window.empty())
         std::puts("could not focus the window");
     item_callbacks();
     callbacks_after_reset();
