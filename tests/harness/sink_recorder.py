@@ -108,6 +108,18 @@ class SinkRecorder:
         data = self.samples(start_byte)
         return sum(1 for i in range(0, len(data) - 1, 2) if max(abs(data[i]), abs(data[i + 1])) > threshold) / RATE
 
+    def wait_for_quiet(self, seconds, timeout=60, proc=None):
+        """Waits until the last `seconds` recorded held nothing heard; True if so.
+        False at once when proc has ended."""
+        span = int(seconds * RATE) * FRAME
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline and (proc is None or proc.poll() is None):
+            end = self.size()
+            if end >= span and self.loud_seconds(end - span) == 0:
+                return True
+            time.sleep(0.02)
+        return False
+
     def wait_for_sound(self, start_byte, seconds=0.1, timeout=60, proc=None):
         """Waits until `seconds` of signal came after a byte offset; True if so."""
         deadline = time.monotonic() + timeout

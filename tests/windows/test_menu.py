@@ -6,11 +6,8 @@ the keys then pick the result the script prints."""
 
 import os
 import sys
-import time
 
 from winrun import Cases, LineReader, SinkRecorder, WineSession, find_window, game_dir, kivtest, tone, xdo
-
-from sink_recorder import FRAME, RATE  # noqa: E402 (found on the path winrun sets)
 
 # (keys, starting position, result)
 CASES = [
@@ -39,18 +36,6 @@ end
 """ % TITLE
 
 
-def wait_for_quiet(sink, proc, timeout=60):
-    """Waits until the last QUIET_SECONDS recorded held nothing heard; True if so."""
-    span = int(QUIET_SECONDS * RATE) * FRAME
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline and proc.poll() is None:
-        end = sink.size()
-        if end >= span and sink.loud_seconds(end - span) == 0:
-            return True
-        time.sleep(0.02)
-    return False
-
-
 with WineSession() as s:
     script = os.path.join(s.work, "menu.lua")
     with open(script, "w") as f:
@@ -75,7 +60,8 @@ with WineSession() as s:
         # engine, so the menu is past its intro once the sink is quiet. A key
         # sent while the sink still plays the intro's last part may come
         # while the menu plays it, and Escape or Enter would only end it.
-        if not sink.wait_for_sound(mark, INTRO_SECONDS - 0.1, proc=proc) or not wait_for_quiet(sink, proc):
+        heard = sink.wait_for_sound(mark, INTRO_SECONDS - 0.1, proc=proc)
+        if not heard or not sink.wait_for_quiet(QUIET_SECONDS, proc=proc):
             cases.check(False, name, "the intro was never heard to its end")
             wid = None
             continue
