@@ -11,7 +11,7 @@ libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
 libopenal-dev libspeechd-dev libespeak-ng-dev libpulse-dev libx11-dev
 ffmpeg sox minetest-data sound-theme-freedesktop fonts-dejavu-core"
 
-TEST_PACKAGES="xvfb xdotool xclip x11-utils libgl1-mesa-dri openssl
+TEST_PACKAGES="xvfb xdotool xclip x11-utils libgl1-mesa-dri openssl strace
 pulseaudio pulseaudio-utils libsox-fmt-all makehrtf
 speech-dispatcher speech-dispatcher-espeak-ng fonts-dejavu-core
 clang-14 libfuzzer-14-dev

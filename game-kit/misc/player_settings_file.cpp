@@ -15,6 +15,10 @@ namespace fs = std::filesystem;
 settings_file_text read_settings_file(const std::string& path, std::size_t most_bytes) {
     if (path.empty() || has_nul(path))
         return {settings_file_state::broken, {}};
+    // The data folder is first read here at start: what saves killed midway
+    // left in it (the settings, the house, best scores) goes now.
+    const fs::path folder = fs::u8path(path).parent_path();
+    remove_stale_temporaries(folder.empty() ? fs::path(".") : folder);
     std::error_code ec;
     const fs::file_status status = fs::status(fs::u8path(path), ec);
     if (status.type() == fs::file_type::not_found)

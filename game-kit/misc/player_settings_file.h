@@ -13,7 +13,8 @@ struct settings_file_text {
     std::string text; // when read
 };
 
-// Broken: not a regular file, unreadable, or larger than most_bytes.
+// Broken: not a regular file, unreadable, or larger than most_bytes. The
+// stale new copies of killed saves in its folder are removed first.
 settings_file_text read_settings_file(const std::string& path, std::size_t most_bytes);
 
 // Makes the folder when it is missing. False, leaving the old copy and

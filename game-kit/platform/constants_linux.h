@@ -8,4 +8,6 @@ constexpr bool voice_opens_with_first_reader = true;
 // PulseAudio keeps waking a process for a voice that plays nothing: an idle
 // voice is worth closing.
 constexpr bool idle_voice_may_close = true;
+// What ends a folder's name in a path.
+constexpr const char* path_separators = "/";
 } // namespace platform

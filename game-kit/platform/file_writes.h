@@ -15,9 +15,10 @@ constexpr std::size_t most_replaced_bytes = 32 * 1024 * 1024;
 
 // Puts text in path's place (UTF-8; the folder must exist): written to a new
 // file of its own name beside it, created exclusively, then renamed over it,
-// so that two processes saving at once each put a whole copy there. A link or
-// pipe at path is replaced, never followed. False with the reason when it
-// cannot be done; path is then as it was and the new file gone.
+// so that two processes saving at once each put a whole copy there. A link at
+// path is replaced, never followed; a folder, pipe, socket or device there is
+// never replaced. False with the reason when it cannot be done; path is then
+// as it was and the new file gone.
 bool replace_file(const std::string& path, const std::string& text, std::string& why);
 
 // path opened for writing and emptied, as fopen's "w" does, when it is a
@@ -26,5 +27,13 @@ bool replace_file(const std::string& path, const std::string& text, std::string&
 std::FILE* open_emptied_regular_file(const std::filesystem::path& path);
 
 // For the platforms' sources: a name beside path no one else is using now
-// (path, then "." and 16 random hexadecimal digits, then ".tmp").
+// (path, then "." and 16 random hexadecimal digits, then ".tmp"; a name too
+// long for that keeps only as much of path's last part as fits).
 std::string name_beside(const std::string& path);
+// Whether a file's own name (no folder) is one name_beside makes.
+bool is_name_beside(const std::string& name);
+
+// Removes from folder the new copies that saves killed midway left behind:
+// regular files named as name_beside names them, last written over a minute
+// ago. How many were removed.
+int remove_stale_temporaries(const std::filesystem::path& folder);

@@ -1,6 +1,7 @@
 // file_writes_linux.cpp: the file writes with open(2) flags that refuse links
-// and pipes, and rename(2), which replaces whatever is at the target (a link
-// included) without following it.
+// and pipes, and rename(2), which replaces a link at the target without
+// following it. rename(2) would as readily replace a device or a pipe, taking
+// the system's own name (as root, /dev/zero): what is there is looked at first.
 #include "file_writes.h"
 
 #include "../misc/file_checks.h"
@@ -52,6 +53,33 @@ int create_beside(const std::string& path, std::string& temporary, std::string& 
     why = "cannot create a new file beside " + path + ": every name tried was taken";
     return -1;
 }
+
+const char* kind_of(mode_t mode) {
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISFIFO(mode))
+        return "a pipe";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "a device";
+    return "not a regular file";
+}
+
+// Only a regular file, a link (itself) or nothing may be replaced.
+bool replaceable(const std::string& path, std::string& why) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT)
+            return true;
+        why = reason("cannot look at", path);
+        return false;
+    }
+    if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))
+        return true;
+    why = path + " is " + kind_of(st.st_mode) + ", which is never replaced";
+    return false;
+}
 } // namespace
 
 bool replace_file(const std::string& path, const std::string& text, std::string& why) {
@@ -59,6 +87,8 @@ bool replace_file(const std::string& path, const std::string& text, std::string&
         why = "the file name is empty, ends in a folder separator or holds a NUL byte";
         return false;
     }
+    if (!replaceable(path, why))
+        return false;
     std::string temporary;
     const int fd = create_beside(path, temporary, why);
     if (fd < 0)
@@ -76,6 +106,9 @@ bool replace_file(const std::string& path, const std::string& text, std::string&
         why = reason("cannot write", temporary);
         done = false;
     }
+    // Again at the last moment: the new copy took a while to write.
+    if (done && !replaceable(path, why))
+        done = false;
     if (done && ::rename(temporary.c_str(), path.c_str()) != 0) {
         why = reason("cannot put the new copy in place of", path);
         done = false;

@@ -65,6 +65,27 @@ HANDLE create_beside(const std::string& path, std::wstring& temporary, std::stri
     return INVALID_HANDLE_VALUE;
 }
 
+// Only a regular file, a link (itself) or nothing may be replaced: a folder,
+// a device (NUL, CON, COM1) or a pipe at the name is left alone.
+bool replaceable(const std::string& path, const std::wstring& target, std::string& why) {
+    HANDLE existing = CreateFileW(target.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (existing == INVALID_HANDLE_VALUE)
+        return true; // nothing there, or held: the rename says what is wrong
+    BY_HANDLE_FILE_INFORMATION info;
+    const char* kind = nullptr;
+    if (GetFileType(existing) != FILE_TYPE_DISK)
+        kind = "a device or a pipe";
+    else if (GetFileInformationByHandle(existing, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+             !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        kind = "a folder";
+    CloseHandle(existing);
+    if (!kind)
+        return true;
+    why = path + " is " + kind + ", which is never replaced";
+    return false;
+}
+
 bool move_over(const std::wstring& from, const std::wstring& to, DWORD& code) {
     for (int attempt = 0;; ++attempt) {
         if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
@@ -83,6 +104,8 @@ bool replace_file(const std::string& path, const std::string& text, std::string&
         why = "the file name is empty, ends in a folder separator, holds a NUL byte or is not UTF-8";
         return false;
     }
+    if (!replaceable(path, target, why))
+        return false;
     std::wstring temporary;
     HANDLE file = create_beside(path, temporary, why);
     if (file == INVALID_HANDLE_VALUE)
@@ -96,6 +119,8 @@ bool replace_file(const std::string& path, const std::string& text, std::string&
         why = reason("cannot write beside", path, GetLastError());
         done = false;
     }
+    if (done && !replaceable(path, target, why))
+        done = false;
     DWORD code = 0;
     if (done && !move_over(temporary, target, code)) {
         why = reason("cannot put the new copy in place of", path, code);

@@ -115,6 +115,26 @@ t.case("data_files.save refuses a text that is not a string, keeping the old cop
   t.eq(t.read_file(folder .. "/best.txt"), "old", "the old copy")
 end)
 
+-- Names near the file system's limit of 255 bytes a name: the new copy's own
+-- name must fit too. (what, the file's name)
+local long_names = {
+  { "a name of 235 bytes", string.rep("a", 231) .. ".txt" },
+  { "a name of 255 bytes", string.rep("b", 251) .. ".txt" },
+  { "a name of 255 bytes in two-byte letters", string.rep("\195\169", 125) .. "x.txt" },
+}
+
+for _, c in ipairs(long_names) do
+  local what, name = unpack(c)
+  t.case("kiv.replace_file replaces " .. what, function()
+    local folder = new_folder()
+    t.write_file(folder .. "/" .. name, "old")
+    local done, why = kiv.replace_file(folder .. "/" .. name, "new")
+    t.eq(done, true, "the result: " .. tostring(why))
+    t.eq(t.read_file(folder .. "/" .. name), "new", "the file")
+    t.eq(entries(folder), name, "nothing left beside it")
+  end)
+end
+
 -- Links and pipes: Linux's own. Each save runs in a process of its own under
 -- `timeout`, so a save that waits on a pipe fails its case instead of hanging.
 -- (what, the file's name, the thing made, where: "tmp" at the name .. ".tmp",
@@ -126,7 +146,6 @@ local hazards = {
   { "a pipe at house.json.tmp", "house.json", "pipe", "tmp", "old" },
   { "a pipe at best_x.txt.tmp", "best_x.txt", "pipe", "tmp", false },
   { "a link in house.json's place to a file outside", "house.json", "link", "file", false },
-  { "a pipe in best_x.txt's place", "best_x.txt", "pipe", "file", false },
 }
 
 local kinds = { link = "link", ["dangling link"] = "link", pipe = "named pipe" }
@@ -164,5 +183,85 @@ for _, c in ipairs(hazards) do
     if where == "tmp" then t.eq(lfs.symlinkattributes(hazard, "mode"), kinds[kind], "left as it was") end
   end)
 end
+
+-- What is never replaced: a save is refused and the thing stays as it was,
+-- since renaming over a device as root would take the system's own name.
+-- (what, the shell command making it at $P, its mode as lfs tells it, part of
+--  the reason)
+local never_replaced = {
+  { "a pipe", "mkfifo \"$P\"", "named pipe", "is a pipe" },
+  { "a socket", "python3 -c 'import socket,sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' \"$P\"",
+    "socket", "is a socket" },
+  -- The same device as /dev/zero, made in the case's own folder.
+  { "a device", "mknod \"$P\" c 1 5", "char device", "is a device" },
+}
+
+local function made(command, path)
+  return os.execute((command:gsub("%$P", (path:gsub("%%", "%%%%")))) .. " 2>/dev/null")
+end
+
+for _, c in ipairs(never_replaced) do
+  local what, command, mode, reason = unpack(c)
+  if windows then break end
+  t.case("kiv.replace_file and data_files.save leave " .. what .. " in the file's place", function()
+    local folder = new_folder()
+    local path = folder .. "/best.txt"
+    if made(command, path) ~= 0 then
+      print("  (skipped: " .. what .. " cannot be made here)")
+      return
+    end
+    local done, why = kiv.replace_file(path, "new")
+    t.eq(done, nil, "the result")
+    t.ok(type(why) == "string" and why:find(reason, 1, true), "the reason: " .. tostring(why))
+    local saved = save_elsewhere(path)
+    t.ok(saved:find("^false\t") and saved:find(reason, 1, true), "the save: " .. saved)
+    t.eq(lfs.symlinkattributes(path, "mode"), mode, "left as it was")
+    t.eq(entries(folder), "best.txt", "nothing left beside it")
+  end)
+end
+
+t.case("a link to a device is replaced itself, the device left as it was", function()
+  if windows then return end
+  local folder = new_folder()
+  if made("mknod \"$P\" c 1 5", folder .. "/zero") ~= 0 then
+    print("  (skipped: no device can be made here)")
+    return
+  end
+  t.sh("ln -s " .. quoted(folder .. "/zero") .. " " .. quoted(folder .. "/best.txt"))
+  t.eq(kiv.replace_file(folder .. "/best.txt", "new"), true, "the result")
+  t.eq(lfs.symlinkattributes(folder .. "/best.txt", "mode"), "file", "a file in its place")
+  t.eq(lfs.symlinkattributes(folder .. "/zero", "mode"), "char device", "the device")
+end)
+
+-- A save killed midway leaves its new copy; the next start removes those of
+-- the data folder that are over a minute old, and nothing else.
+t.case("the settings' first read removes what killed saves left", function()
+  local folder = new_folder()
+  local old = os.time() - 120
+  local files = {
+    { "settings.txt.0123456789abcdef.tmp", old, false },
+    { "house.json.fedcba9876543210.tmp", old, false },
+    { "best_x.txt.00112233445566ff.tmp", os.time(), true }, -- a save under way now
+    { "notes.txt.tmp", old, true },
+    { "settings.txt.0123456789ABCDEF.tmp", old, true },
+    { "settings.txt.0123456789abcde.tmp", old, true },
+    { "settings.txt", old, true },
+  }
+  for _, f in ipairs(files) do
+    t.write_file(folder .. "/" .. f[1], "x")
+    assert(lfs.touch(folder .. "/" .. f[1], f[2], f[2]))
+  end
+  local kept = {}
+  for _, f in ipairs(files) do if f[3] then kept[#kept + 1] = f[1] end end
+  if not windows then
+    -- Not regular files: never removed.
+    lfs.mkdir(folder .. "/old.txt.0123456789abcdef.tmp")
+    t.sh("ln -s " .. quoted(folder .. "/notes.txt.tmp") .. " " .. quoted(folder .. "/l.txt.0123456789abcdef.tmp"))
+    kept[#kept + 1] = "old.txt.0123456789abcdef.tmp"
+    kept[#kept + 1] = "l.txt.0123456789abcdef.tmp"
+  end
+  kiv.load_settings(folder .. "/settings.txt")
+  t.eq(entries(folder), t.sorted(kept), "what is left")
+end)
 
 t.done()

@@ -16,6 +16,14 @@ local short = dir .. "/short.wav"
 t.sh(string.format("sox -n -r 44100 -b 16 -c 1 %q synth 0.01 sine 440", short))
 t.sh(string.format("mkdir -p %q/folder.wav && ln -sf /dev/zero %q/zero.flac && ln -sf /dev/urandom %q/urandom.wav",
   dir, dir, dir))
+-- Every name is also given a device, and some of them write: only ever one
+-- made in the test's own folder (the same device as /dev/zero), never the
+-- machine's. Where no device can be made, a pipe stands in.
+local device = dir .. "/zero.ogg"
+if os.execute(string.format("mknod %q c 1 5 2>/dev/null", device)) ~= 0 then
+  t.sh(string.format("mkfifo %q", device))
+end
+local device_kind = t.sh(string.format("stat -c %%F %q", device))
 -- A FLAC of 10 ms whose STREAMINFO declares 100 hours: Allegro's reader would
 -- allocate for all of them.
 local long = dir .. "/long.flac"
@@ -34,7 +42,7 @@ local bad = pack(
   nil, true, false, {}, {{}}, fn, coroutine.create(fn), kiv.keyboard(),
   0/0, math.huge, -math.huge, 2^31 - 1, -2^31, 2^31, 2^32, 2^53, -2^63, 1e308,
   "", string.rep("x", 2^20), "a\0b", short .. "\0.ogg", "12abc",
-  dir .. "/missing.wav", dir .. "/folder.wav", dir .. "/zero.flac", dir .. "/urandom.wav", "/dev/zero", long)
+  dir .. "/missing.wav", dir .. "/folder.wav", dir .. "/zero.flac", dir .. "/urandom.wav", device, long)
 local nbad = bad.n
 local describe_bad = function(i)
   local v = bad[i]
@@ -205,6 +213,10 @@ t.case("no call crashed, hung or raised an unclear error", function()
   print(string.format("%d names swept, %d calls returned, %d raised", #swept, ok_calls, errors))
   t.ok(ok_calls > 0 and errors > 0, "both kinds of outcome seen")
   t.eq(#problems, 0, "unclear errors:\n  " .. table.concat(problems, "\n  ", 1, math.min(#problems, 40)))
+end)
+
+t.case("the device given to every name is still there, as it was", function()
+  t.eq(t.sh(string.format("stat -c %%F %q", device)), device_kind, "what is at " .. device)
 end)
 
 -- Everything made above is collected now, while the engine still runs.
