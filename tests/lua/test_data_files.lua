@@ -125,6 +125,8 @@ local long_names = {
 
 for _, c in ipairs(long_names) do
   local what, name = unpack(c)
+  -- Windows's own paths end at 260 characters, folder included.
+  if windows then break end
   t.case("kiv.replace_file replaces " .. what, function()
     local folder = new_folder()
     t.write_file(folder .. "/" .. name, "old")
