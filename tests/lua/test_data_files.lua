@@ -245,7 +245,7 @@ t.case("the settings' first read removes what killed saves left", function()
     { "house.json.fedcba9876543210.tmp", old, false },
     { "best_x.txt.00112233445566ff.tmp", os.time(), true }, -- a save under way now
     { "notes.txt.tmp", old, true },
-    { "settings.txt.0123456789ABCDEF.tmp", old, true },
+    { "best_y.txt.0123456789ABCDEF.tmp", old, true },
     { "settings.txt.0123456789abcde.tmp", old, true },
     { "settings.txt", old, true },
   }
