@@ -9,7 +9,6 @@
 #include "../platform/output_latency.h"
 #include "../platform/platform_constants.h"
 #include "pan_law.h"
-#include "sample_file.h"
 
 #include <allegro5/allegro_acodec.h>
 
@@ -93,7 +92,7 @@ std::vector<sound*> sound::live;
 double sound::quiet_since = -1;
 ALLEGRO_MIXER* sound::voice_top = nullptr;
 std::map<std::string, mixer_ptr> sound::mixers;
-std::map<std::string, sample_ptr> sound::samples;
+sample_cache sound::samples;
 
 sound::sound()
     : looping(false), panval(0), gainval(0), pitchval(100), paused(false), active(false), paused_position(0),
@@ -133,9 +132,12 @@ sound::~sound() {
     forget_waits();
     stop();
     si.reset();
+    held_sample.reset();
     live.erase(std::find(live.begin(), live.end(), this));
     if (sounds == 0)
         release_shared();
+    else
+        samples.trim();
 }
 
 void sound::release_shared() {
@@ -227,22 +229,20 @@ bool sound::load(std::string file, std::string mixer) {
             return false;
         }
     }
-    auto cached = samples.find(file);
-    if (cached == samples.end()) {
-        std::string why;
-        ALLEGRO_SAMPLE* sample = load_sample_file(file, why);
-        if (!sample) {
-            if (!why.empty()) // else the loader has logged its own line
-                log_load_failure(file, why);
-            return false;
-        }
-        cached = samples.emplace(file, sample_ptr(sample)).first;
+    std::string why;
+    sample_cache::handle cached = samples.get(file, why);
+    if (!cached) {
+        if (!why.empty()) // else a line has told it: the loader's, or an earlier load's
+            log_load_failure(file, why);
+        return false;
     }
     si.reset();
     paused_position = 0;
     forget_applied();
     own_matrix = false;
-    si.reset(al_create_sample_instance(cached->second.get()));
+    si.reset(al_create_sample_instance(cached.get()));
+    held_sample = si ? std::move(cached) : nullptr;
+    samples.trim(); // what the last instance played may be held by nothing now
     if (!si) {
         log("could not create sample instance!\n");
         return false;

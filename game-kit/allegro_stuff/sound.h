@@ -1,7 +1,7 @@
 // sound.h: one decoded audio file played through an Allegro sample instance,
 // with pan (-100 .. 100), gain (dB, -100 .. 0), pitch (percent, >= 1, at most
 // 2^30 / the sample's frequency x 100: 2434758 for 44.1 kHz) and looping. The voice, the named mixers and the
-// decoded-sample cache are shared by all sounds: made by the first, released by the last.
+// decoded-sample cache (sample_cache.h) are shared by all sounds: made by the first, released by the last.
 // The mixer named "music" has a voice of its own with a long queue, for what
 // plays on for minutes; every other mixer feeds "default", whose voice has a
 // short queue, so that effects are heard soon after the key, and which closes
@@ -9,6 +9,7 @@
 #pragma once
 
 #include "allegro_audio_handles.h"
+#include "sample_cache.h"
 
 #include <allegro5/allegro_audio.h>
 
@@ -100,7 +101,7 @@ class sound {
     static voice_ptr voice;
     static voice_ptr music_voice; // null until "music" is first used
     static std::map<std::string, mixer_ptr> mixers;
-    static std::map<std::string, sample_ptr> samples;
+    static sample_cache samples;
 
     static ALLEGRO_MIXER* get_or_create_mixer(const std::string& name);
     static bool attach_to_voice(ALLEGRO_MIXER* m);
@@ -144,6 +145,7 @@ class sound {
     double pitchval;
     bool paused;
     bool active;
+    sample_cache::handle held_sample; // what si plays from: held while si lives, so declared first
     instance_ptr si;
     unsigned int paused_position; // Allegro rewinds an instance set not playing
     // The values the instance holds, NaN when not known: repeats are not sent.

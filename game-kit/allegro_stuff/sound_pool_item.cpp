@@ -73,6 +73,8 @@ bool sound_pool_item::follow_earshot(int listener_x, int listener_y, int listene
         return false;
     }
     if (d <= max_distance && !sounding) {
+        // A file that failed stays failed in the sample cache until it
+        // changes: each update in range then looks at the file, no more.
         if (!s->load(filename, "default"))
             return false;
         update_listener_position(listener_x, listener_y, listener_z, listener_angle);

@@ -46,7 +46,7 @@ double sound::wait_step() {
 }
 
 bool sound::load_later(std::string file, std::string mixer) {
-    if (!al_is_audio_installed() || samples.count(file) != 0)
+    if (!al_is_audio_installed() || samples.has_sample(file))
         return load(file, mixer); // nothing to wait for, or nothing to wait with
     const std::string problem = regular_file_problem(file);
     if (!problem.empty()) {
@@ -56,6 +56,8 @@ bool sound::load_later(std::string file, std::string mixer) {
     forget_waits();
     stop();
     si.reset();
+    held_sample.reset();
+    samples.trim();
     on_music = false;
     loading_later.push_back(this);
     later = std::make_unique<later_load>();

@@ -76,11 +76,11 @@ end)
 t.case("play_sound_wait failures: their log lines, nothing played", function()
   local before = log_text()
   local m = audio.capture(function()
-    kiv.play_sound_wait("missing.wav")
+    kiv.play_sound_wait("absent.wav") -- a name not loaded before: a failure is logged once
     kiv.play_sound_wait_loaded(kiv.sound())
   end)
-  t.eq(log_text(), before .. "Could not load sound file missing.wav: missing.\n" -- the failed load, in kiv-run
-    .. "Could not load sound missing.wav.\nCould not play sound file.\n", "log")
+  t.eq(log_text(), before .. "Could not load sound file absent.wav: missing.\n" -- the failed load, in kiv-run
+    .. "Could not load sound absent.wav.\nCould not play sound file.\n", "log")
   t.eq(m.active_duration, 0, "silence")
 end)
 

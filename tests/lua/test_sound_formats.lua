@@ -106,7 +106,8 @@ t.case("broken files of each kind fail cleanly, one log line each", function()
       local path = at(b[1])
       t.write_file(path, b[2])
       local before = log_lines()
-      local sound_loads = kiv.sound():load(path, "")
+      local keeper = kiv.sound() -- keeps the cache, and its memory of the failure
+      local sound_loads = keeper:load(path, "")
       local lines_after_sound = log_lines() - before
       local slot = kiv.sound_pool(1):play_stationary(path, false)
       local lines_after_pool = log_lines() - before - lines_after_sound
@@ -119,7 +120,8 @@ t.case("broken files of each kind fail cleanly, one log line each", function()
       end
       local got = string.format("%s %d %d %d %s", tostring(sound_loads), lines_after_sound, slot, lines_after_pool,
         in3d == "silent" and "refused" or in3d)
-      if got ~= "false 1 -1 1 refused" then wrong[#wrong + 1] = b[1] .. ": " .. got end
+      -- The pool's load of the unchanged file is not tried or logged again.
+      if got ~= "false 1 -1 0 refused" then wrong[#wrong + 1] = b[1] .. ": " .. got end
     end
   end
   t.eq(table.concat(wrong, "\n"), "", "broken files (2D load, its log lines, pool slot, the pool's lines, 3D)")

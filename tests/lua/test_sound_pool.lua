@@ -210,6 +210,49 @@ t.case("missing and corrupt files give -1 and leave the slot free", function()
   pool:destroy_all()
 end)
 
+t.case("a looping sound whose file does not load is tried once while the file stays as it is", function()
+  local function le(n, bytes)
+    local out = ""
+    for _ = 1, bytes do
+      out = out .. string.char(n % 256)
+      n = math.floor(n / 256)
+    end
+    return out
+  end
+  local cases = {
+    -- name, made how (nil: missing)
+    { "pool_gone.wav", nil },
+    { "pool_noise.ogg", function(p) t.write_file(p, string.rep("\255\0", 600)) end },
+    -- 300 million 8-bit values (sparse): refused, by a line of the loader's own.
+    { "pool_too_long.wav", function(p)
+      local values = 300000000
+      t.write_file(p, "RIFF" .. le(values + 36, 4) .. "WAVEfmt " .. le(16, 4) .. "\1\0\1\0" .. le(44100, 4)
+        .. le(44100, 4) .. "\1\0\8\0data" .. le(values, 4))
+      t.sh(string.format("truncate -s %d %q", 44 + values, p))
+    end },
+  }
+  local slots = 3
+  for _, c in ipairs(cases) do
+    if c[2] then c[2](c[1]) end
+    -- A text file: on Windows its lines end in "\r\n".
+    local before = #(t.read_file("errors.log") or "")
+    local pool = kiv.sound_pool(slots)
+    pool.max_distance = 5
+    for i = 1, slots do t.eq(pool:play_2d(c[1], 0, 0, 0, 20, 0, true), i - 1, c[1] .. " out of range, slot " .. i) end
+    for _ = 1, 50 do pool:update_listener_2d(15, 0, 0) end
+    t.eq(pool:sound_is_playing(0), false, c[1] .. " does not play")
+    local lines = 0
+    for line in (t.read_file("errors.log") or ""):sub(before + 1):gsub("\r\n", "\n"):gmatch("[^\n]+") do
+      if line:find(c[1], 1, true) then lines = lines + 1 end
+    end
+    t.eq(lines, 1, "lines naming " .. c[1] .. " after 50 updates of " .. slots .. " slots")
+    audio.tone(c[1], {freq = 500, seconds = 1})
+    pool:update_listener_2d(15, 0, 0)
+    for i = 1, slots do t.ok(pool:sound_is_playing(i - 1), c[1] .. " made anew plays in slot " .. i) end
+    pool:destroy_all()
+  end
+end)
+
 t.case("slot operations on empty or out-of-range slots are false and do nothing", function()
   local pool = kiv.sound_pool(3)
   local playing = pool:play_stationary("long.wav", true)
