@@ -10,6 +10,7 @@ void register_screen_reader(bind::namespace_builder& kiv) {
         .method<&screen_reader::speak_any_interrupt>("speak_any_interrupt")
         .method<&screen_reader::repeat_last>("repeat_last")
         .property<&screen_reader::last_text>("last_text")
+        .property<&screen_reader::interrupts>("interrupts")
         .method<&screen_reader::nvda_is_available>("nvda_is_available")
         .method<&screen_reader::speak_nvda>("speak_nvda")
         .method<&screen_reader::speak_nvda_interrupt>("speak_nvda_interrupt")

@@ -174,17 +174,29 @@ end
 -- A text that carries state (a life, a score, a result) is heard whole: what
 -- comes after it while it is still being said waits its turn instead of
 -- cutting it off. The time it takes is an estimate at a usual speech rate.
+-- A kept text holds back no longer than itself, nor than kept_most_seconds:
+-- a flood of them, or one huge one, must not leave the player's own keys
+-- unanswered. Whatever interrupts speech (a menu) has cut the kept text off,
+-- so the hold ends there.
 local gettime = require("socket").gettime
+local kept_most_seconds = 5
 local kept_until = 0
+local kept_interrupts = nil -- sr.interrupts as the hold began
 
 local function time_to_say(text)
-  return 0.4 + 0.07 * #text
+  return math.min(0.4 + 0.07 * #text, kept_most_seconds)
+end
+
+local function kept_being_said()
+  if gettime() < kept_until and sr.interrupts == kept_interrupts then return true end
+  kept_until = 0
+  return false
 end
 
 -- Speaks text at once, unless a kept text is still being said.
 function announce(text)
   text = tostring(text)
-  if gettime() < kept_until then
+  if kept_being_said() then
     sr:speak_any(text)
   else
     sr:speak_any_interrupt(text)
@@ -194,9 +206,9 @@ end
 -- The same for a text that carries state: what follows waits for it.
 function announce_kept(text)
   text = tostring(text)
-  local now = gettime()
   announce(text)
-  kept_until = math.max(kept_until, now) + time_to_say(text)
+  kept_until = math.max(kept_until, gettime() + time_to_say(text))
+  kept_interrupts = sr.interrupts
 end
 
 -- ---- the keys of every screen --------------------------------------------------
@@ -214,7 +226,7 @@ function comfort_keys(help, pressed)
     announce(help)
   elseif pressed(keys.KEY_F2) then
     -- A kept text still being said is not cut off, even by the repeat.
-    if gettime() < kept_until then
+    if kept_being_said() then
       announce(sr.last_text)
     else
       sr:repeat_last()

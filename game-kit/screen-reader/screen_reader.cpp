@@ -56,10 +56,19 @@ backend_set& all() {
     return *backends;
 }
 
+// Interrupting lines spoken since the process began; wraps harmlessly, as
+// only a change is looked at.
+unsigned interrupted = 0;
+
 bool speak_if_available(speech_backend& b, const std::string& text, bool interrupt) {
     if (!b.is_available())
         return false;
-    return interrupt ? b.speak_interrupt(text) : b.speak(text);
+    if (!interrupt)
+        return b.speak(text);
+    const bool spoken = b.speak_interrupt(text);
+    if (spoken)
+        ++interrupted;
+    return spoken;
 }
 
 // One back-end asked by name.
@@ -121,6 +130,8 @@ bool screen_reader::repeat_last() {
 }
 
 std::string screen_reader::last_text() const { return last_spoken; }
+
+unsigned screen_reader::interrupts() const { return interrupted; }
 
 bool screen_reader::speak_aside(std::string text, bool interrupt) { return walk(text, interrupt); }
 

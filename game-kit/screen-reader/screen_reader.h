@@ -29,6 +29,9 @@ class screen_reader {
     bool repeat_last();
     // What repeat_last would say; "" while there is none.
     std::string last_text() const;
+    // How many times a reader of this process has cut speech off to speak (a
+    // menu's too): a script holding its text back sees that it was cut off.
+    unsigned interrupts() const;
     // Passing news (a volume level, an item's place) that repeat_last passes
     // over: the player asks again for what the news interrupted.
     bool speak_aside(std::string text, bool interrupt);

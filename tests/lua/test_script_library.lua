@@ -71,6 +71,43 @@ t.case("show_message: Escape closes it too", function()
   show_message({ "x" })
 end)
 
+-- ---- kept texts ---------------------------------------------------------------
+
+local huge = string.rep("A result line far longer than any status. ", 50)
+
+-- Each row: what is said first, the seconds waited after it, and whether
+-- announce then still waits its turn (no cancel) or interrupts.
+local kept_cases = {
+  { "a kept text still being said: announce waits its turn", function() announce_kept(huge) end, 0, true },
+  { "a flood of kept texts holds back no longer than the last", function()
+    for i = 1, 1000 do announce_kept("Score: " .. i .. ".") end
+  end, 1.5, false },
+  { "a huge kept text holds back 5 s at most", function() announce_kept(huge) end, 5.5, false },
+  { "a menu's interrupt ends the hold", function()
+    announce_kept(huge)
+    local menu = kiv.create_menu({ "one" }, {})
+    local mark = t.speech_mark()
+    t.later(0, t.said_times_cmd(mark, "one", 1) .. "; " .. t.step_keys_cmd(mark, "Escape"))
+    t.eq(menu:run_extended("", "Pick one.", 1, true), 0, "left the menu")
+  end, 0, false },
+}
+
+for _, c in ipairs(kept_cases) do
+  local name, before, wait, waits_turn = c[1], c[2], c[3], c[4]
+  t.case("kept texts: " .. name, function()
+    -- Nothing held back from the case before: any interrupt ends a hold.
+    t.ok(sr:speak_any_interrupt("Next case."), "spoken")
+    before()
+    kiv.rest(wait)
+    speech.settled()
+    speech.reset()
+    announce("You moved.")
+    local expected = { { kind = "speak", text = "You moved." } }
+    if not waits_turn then table.insert(expected, 1, { kind = "cancel" }) end
+    t.eq(speech.describe(speech.settled()), speech.describe(expected), "what announce did")
+  end)
+end
+
 -- ---- format_time ------------------------------------------------------------
 
 local times = {
