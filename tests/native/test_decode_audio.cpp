@@ -1,7 +1,8 @@
 // test_decode_audio: decode_audio_file on files made here by the ffmpeg
 // program, against that program's own decoding of them to 44100 Hz doubles
 // (the same decoders and resampler defaults, so the samples must be identical
-// to the bit); and the files it must refuse, each with its message.
+// to the bit), and for a short file of each format against the frames ffprobe
+// counts; and the files it must refuse, each with its message.
 #include "game-kit/sound3d/avformat.h"
 #include "game-kit/sound3d/avformat_bounded.h"
 #include "native_check.h"
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -57,6 +59,38 @@ std::vector<double> reference(const std::string& file, int channels) {
     samples.resize(bytes.size() / sizeof(double));
     std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(double));
     return samples;
+}
+
+// ffprobe's count of the frames the first audio stream decodes to (the
+// decoder drained at the end), and the stream's rate; -1 when it cannot tell.
+struct probed {
+    long frames = -1;
+    long rate = -1;
+};
+
+probed probe(const std::string& file) {
+    std::string command = "ffprobe -v error -select_streams a:0 -show_entries stream=sample_rate:frame=nb_samples "
+                          "-of default=noprint_wrappers=1 " +
+                          quoted(in_work(file));
+    probed p;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return p;
+    char line[256];
+    long frames = 0;
+    bool any = false;
+    while (std::fgets(line, sizeof line, pipe)) {
+        long value = 0;
+        if (std::sscanf(line, "nb_samples=%ld", &value) == 1) {
+            frames += value;
+            any = true;
+        } else if (std::sscanf(line, "sample_rate=%ld", &value) == 1) {
+            p.rate = value;
+        }
+    }
+    if (pclose(pipe) == 0 && any)
+        p.frames = frames;
+    return p;
 }
 
 struct decoded {
@@ -112,59 +146,94 @@ std::string first_difference(const std::vector<double>& got, const std::vector<d
 
 const std::string tone = "-f lavfi -i aevalsrc='0.5*sin(440*2*PI*t)|0.4*sin(660*2*PI*t)";
 const std::string six = "-f lavfi -i aevalsrc='0.3*sin(300*2*PI*t)|0.3*sin(400*2*PI*t)|0.3*sin(500*2*PI*t)|"
-                        "0.3*sin(600*2*PI*t)|0.3*sin(700*2*PI*t)|0.3*sin(800*2*PI*t)";
+                        "0.3*sin(600*2*PI*t)|0.3*sin(700*2*PI*t)|0.3*sin(800*2*PI*t):c=5.1";
 const std::string picture = "-f lavfi -i color=c=red:s=16x16";
+
+// The ffmpeg arguments for a file: inputs before the sound, the sound at
+// `rate` for `seconds`, then the output's options.
+std::string making(const std::string& inputs, const std::string& sound, int rate, const char* seconds,
+                   const std::string& options) {
+    return inputs + sound + ":s=" + std::to_string(rate) + ":d=" + seconds + "' " + options;
+}
+
+// swresample's output for n input frames, once flushed, is n x 44100 / rate
+// rounded: its fractional position is carried from call to call, so the whole
+// stays within a frame of the exact ratio. A drain left out loses the filter's
+// delay, 16 frames from 48 kHz and more from lower rates (88 from 8 kHz).
+constexpr double resampled_tolerance = 1;
 
 void check_against_ffmpeg() {
     make_with_ffmpeg(picture + " -frames:v 1", "cover.jpg");
+    const std::string cover = "-i " + quoted(in_work("cover.jpg")) + " ";
     struct {
         const char* name;
         const char* file;
-        std::string make;
+        std::string inputs; // before the sound
+        const std::string& sound;
+        int rate;
+        const char* seconds;
+        std::string options;
         int channels; // the decoder's, and what the ffmpeg program is asked for
     } cases[] = {
-        {"mono 44.1 kHz WAV", "mono.wav", tone + ":s=44100:d=0.5' -ac 1 -c:a pcm_s16le -bitexact", 1},
-        {"mono 8 kHz WAV (rate raised a lot)", "low.wav", tone + ":s=8000:d=0.3' -ac 1 -c:a pcm_s16le", 1},
-        {"stereo 48 kHz FLAC", "stereo.flac", tone + ":s=48000:d=0.5' -c:a flac", 2},
-        {"22.05 kHz Vorbis", "low.ogg", tone + ":s=22050:d=0.5' -c:a libvorbis", 2},
-        {"Opus", "tone.opus", tone + ":s=48000:d=0.5' -c:a libopus -b:a 64k", 2},
-        {"MP3", "tone.mp3", tone + ":s=32000:d=0.5' -c:a libmp3lame", 2},
-        {"MP3 with a cover picture", "cover.mp3",
-         "-i " + quoted(in_work("cover.jpg")) + " " + tone +
-             ":s=44100:d=0.5' -map 0:v -map 1:a -c:v copy -disposition:v:0 attached_pic -c:a libmp3lame",
-         2},
-        {"a video stream before the audio", "video.mkv",
-         "-f lavfi -i testsrc=s=32x32:r=10:d=0.5 " + tone + ":s=48000:d=0.5' -map 0:v -map 1:a -c:v mjpeg -c:a aac", 2},
-        {"6 channels mixed down to stereo", "six.wav", six + ":s=48000:d=0.5:c=5.1' -c:a pcm_s16le", 6},
+        {"mono 44.1 kHz WAV", "mono.wav", "", tone, 44100, "0.5", "-ac 1 -c:a pcm_s16le -bitexact", 1},
+        {"mono 8 kHz WAV (rate raised a lot)", "low.wav", "", tone, 8000, "0.3", "-ac 1 -c:a pcm_s16le", 1},
+        {"stereo 48 kHz FLAC", "stereo.flac", "", tone, 48000, "0.5", "-c:a flac", 2},
+        {"22.05 kHz Vorbis", "low.ogg", "", tone, 22050, "0.5", "-c:a libvorbis", 2},
+        {"Opus", "tone.opus", "", tone, 48000, "0.5", "-c:a libopus -b:a 64k", 2},
+        {"MP3", "tone.mp3", "", tone, 32000, "0.5", "-c:a libmp3lame", 2},
+        {"MP3 with a cover picture", "cover.mp3", cover, tone, 44100, "0.5",
+         "-map 0:v -map 1:a -c:v copy -disposition:v:0 attached_pic -c:a libmp3lame", 2},
+        {"a video stream before the audio", "video.mkv", "-f lavfi -i testsrc=s=32x32:r=10:d=0.5 ", tone, 48000, "0.5",
+         "-map 0:v -map 1:a -c:v mjpeg -c:a aac", 2},
+        {"6 channels mixed down to stereo", "six.wav", "", six, 48000, "0.5", "-c:a pcm_s16le", 6},
         // One file of each other container the decoder opens.
-        {"Wave64", "tone.w64", tone + ":s=44100:d=0.3' -c:a pcm_s16le", 2},
-        {"AIFF", "tone.aiff", tone + ":s=22050:d=0.3' -c:a pcm_s16be", 2},
-        {"Sun AU", "tone.au", tone + ":s=16000:d=0.3' -ac 1 -c:a pcm_s16be", 1},
-        {"raw ADTS AAC", "tone.aac", tone + ":s=44100:d=0.3' -c:a aac", 2},
-        {"AAC in M4A", "tone.m4a", tone + ":s=24000:d=0.3' -c:a aac", 2},
-        {"Matroska audio", "tone.mka", tone + ":s=48000:d=0.3' -c:a flac", 2},
-        {"Core Audio Format", "tone.caf", tone + ":s=44100:d=0.3' -c:a pcm_s16le", 2},
-        {"WavPack", "tone.wv", tone + ":s=44100:d=0.3' -c:a wavpack", 2},
-        {"WMA in ASF", "tone.wma", tone + ":s=44100:d=0.3' -c:a wmav2", 2},
-        {"True Audio", "tone.tta", tone + ":s=44100:d=0.3' -c:a tta", 2},
-        {"Creative Voice", "tone.voc", tone + ":s=22050:d=0.3' -ac 1 -c:a pcm_u8", 1},
+        {"Wave64", "tone.w64", "", tone, 44100, "0.3", "-c:a pcm_s16le", 2},
+        {"AIFF", "tone.aiff", "", tone, 22050, "0.3", "-c:a pcm_s16be", 2},
+        {"Sun AU", "tone.au", "", tone, 16000, "0.3", "-ac 1 -c:a pcm_s16be", 1},
+        {"raw ADTS AAC", "tone.aac", "", tone, 44100, "0.3", "-c:a aac", 2},
+        {"AAC in M4A", "tone.m4a", "", tone, 24000, "0.3", "-c:a aac", 2},
+        {"Matroska audio", "tone.mka", "", tone, 48000, "0.3", "-c:a flac", 2},
+        {"Core Audio Format", "tone.caf", "", tone, 44100, "0.3", "-c:a pcm_s16le", 2},
+        {"WavPack", "tone.wv", "", tone, 44100, "0.3", "-c:a wavpack", 2},
+        {"WMA in ASF", "tone.wma", "", tone, 44100, "0.3", "-c:a wmav2", 2},
+        {"True Audio", "tone.tta", "", tone, 44100, "0.3", "-c:a tta", 2},
+        {"Creative Voice", "tone.voc", "", tone, 22050, "0.3", "-ac 1 -c:a pcm_u8", 1},
     };
     for (const auto& c : cases) {
         std::string name = std::string("decodes ") + c.name;
-        if (!make_with_ffmpeg(c.make, c.file)) {
+        int out_channels = c.channels > 2 ? 2 : c.channels;
+        if (!make_with_ffmpeg(making(c.inputs, c.sound, c.rate, c.seconds, c.options), c.file)) {
             check(false, name, "ffmpeg could not make the file");
+        } else {
+            std::vector<double> want = reference(c.file, out_channels);
+            decoded got = decode(in_work(c.file));
+            bool ok = got.result == 0 && got.channels == out_channels && !want.empty() &&
+                      std::size_t(got.size) * std::size_t(out_channels) == want.size() &&
+                      got.samples.size() == want.size() &&
+                      std::memcmp(got.samples.data(), want.data(), want.size() * sizeof(double)) == 0;
+            check(ok, name,
+                  describe(got) + "; ffmpeg gives " + std::to_string(want.size() / std::size_t(out_channels)) +
+                      " frames; " + first_difference(got.samples, want, out_channels));
+        }
+
+        // A twentieth of a second, where the frames held back to the end are
+        // a large part, at a rate the resampler changes, so that it holds
+        // some too.
+        std::string short_name = name + ": a short file has the frames ffprobe decodes, at 44100 Hz";
+        std::string short_file = std::string("short.") + c.file;
+        int short_rate = c.rate == 44100 ? 48000 : c.rate;
+        if (!make_with_ffmpeg(making(c.inputs, c.sound, short_rate, "0.05", c.options), short_file)) {
+            check(false, short_name, "ffmpeg could not make the file");
             continue;
         }
-        int out_channels = c.channels > 2 ? 2 : c.channels;
-        std::vector<double> want = reference(c.file, out_channels);
-        decoded got = decode(in_work(c.file));
-        bool ok = got.result == 0 && got.channels == out_channels && !want.empty() &&
-                  std::size_t(got.size) * std::size_t(out_channels) == want.size() &&
-                  got.samples.size() == want.size() &&
-                  std::memcmp(got.samples.data(), want.data(), want.size() * sizeof(double)) == 0;
-        check(ok, name,
-              describe(got) + "; ffmpeg gives " + std::to_string(want.size() / std::size_t(out_channels)) +
-                  " frames; " + first_difference(got.samples, want, out_channels));
+        probed source = probe(short_file);
+        decoded got = decode(in_work(short_file));
+        double expected = double(source.frames) * 44100 / double(source.rate);
+        check(got.result == 0 && source.frames > 0 && source.rate > 0 && source.rate != 44100 &&
+                  std::fabs(got.size - expected) <= resampled_tolerance,
+              short_name,
+              describe(got) + "; ffprobe decodes " + std::to_string(source.frames) + " frames at " +
+                  std::to_string(source.rate) + " Hz: " + std::to_string(expected) + " at 44100 Hz");
     }
 }
 
