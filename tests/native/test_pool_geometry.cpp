@@ -2,9 +2,11 @@
 // arithmetic, in tables: the bearing with its 270 degree case, the nearest
 // point of a box, the fast relative bearing held to the positioning rule as
 // written out step by step (sqrt, atan, sin and cos of the bearing), the
-// worked example, and the channel matrix of a pan.
+// worked example, the channel matrix of a pan, and the whole chain from a
+// sound's place to the two levels Allegro's mixer plays it at.
 #include "game-kit/allegro_stuff/pan_law.h"
 #include "game-kit/allegro_stuff/pool_geometry.h"
+#include "game-kit/allegro_stuff/sound.h"
 #include "native_check.h"
 
 #include <cmath>
@@ -158,5 +160,62 @@ int main() {
         power_kept = power_kept && near(m[0] * m[0] + m[3] * m[3], 1, 1e-6);
     }
     check(power_kept, "pan law: left squared plus right squared is 1 at every pan");
+
+    // From a place to what is heard: the pool's pan and gain, the engine's pan
+    // law (Allegro pan sign(p) (1 - 10^(-|p|/20)), p held to -100 .. 100) and
+    // 10^(dB/20), then the matrix Allegro 5.2's mixer builds for a sample
+    // instance on a stereo mixer (kcm_mixer.c): a mono sample at 1/sqrt(2) each
+    // side, times sqrt((1 - pan) / 2) left and sqrt((1 + pan) / 2) right,
+    // times the gain. The last four columns are worked out from those rules.
+    struct {
+        const char* name;
+        double xd, yd, heading; // listener minus sound, the listener's heading
+        float pan_step, volume_step;
+        double pan, gain_db, allegro_pan, linear;
+        double mono_left, mono_right, stereo_left, stereo_right;
+    } chain[] = {
+        {"the worked example, heading 0", -3, -4, 0, 1, 1, 3, -5, 0.292054216, 0.562341325, 0.236575629, 0.319602651,
+         0.334568464, 0.451986404},
+        {"the worked example, heading 180: left and behind", -3, -4, 180, 1, 1, -3, -10, -0.292054216, 0.316227766,
+         0.179725778, 0.133036253, 0.254170633, 0.188141673},
+        {"the listener's own place: centre, full level", 0, 0, 0, 1, 1, 0, 0, 0, 1, 0.5, 0.5, 0.707106781, 0.707106781},
+        {"straight right, pan step 10: full right", -10, 0, 0, 10, 0, 100, 0, 0.99999, 1, 0.00158113883, 0.707105013,
+         0.00223606798, 0.9999975},
+        {"straight left, pan step 10: full left, behind", 10, 0, 0, 10, 0, -100, -5, -0.99999, 0.562341325, 0.39763437,
+         0.000889139705, 0.562339919, 0.00125743343},
+        {"20 to the right: pan 20, -20 dB", -20, 0, 0, 1, 1, 20, -20, 0.9, 0.1, 0.0158113883, 0.0689202438,
+         0.0223606798, 0.0974679434},
+        {"ahead and to the left, steps 10 and 2", 3, -4, 0, 10, 2, -30, -10, -0.968377223, 0.316227766, 0.221831987,
+         0.0281170663, 0.313717805, 0.0397635364},
+        {"pan 150 is held at full right", -15, 0, 0, 10, 0, 150, 0, 0.99999, 1, 0.00158113883, 0.707105013,
+         0.00223606798, 0.9999975},
+    };
+    sound engine; // its pan law and dB2lin: what every setter hands Allegro
+    // The engine's values are floats, as Allegro takes them: 1 - pan loses
+    // up to 6e-8 near full right, which the square root makes 1e-5 at a level
+    // of 0.002. The faults these rows catch move a level by 0.01 and more.
+    const double level_tolerance = 1e-5;
+    auto close = [level_tolerance](double got, double want) {
+        return std::fabs(got - want) <= level_tolerance + 1e-6 * std::fabs(want);
+    };
+    for (const auto& c : chain) {
+        settings row;
+        row.pan_step = c.pan_step;
+        row.volume_step = c.volume_step;
+        const auto placed = pool_geometry::place_sound(c.xd, c.yd, 0, c.heading, 0, row);
+        const double allegro_pan = engine.pan(placed.pan);
+        const double linear = engine.dB2lin(placed.volume);
+        float mono[4] = {-1, -1, -1, -1}, stereo[4] = {-1, -1, -1, -1};
+        pan_law_matrix(static_cast<float>(allegro_pan), static_cast<float>(linear), true, mono);
+        pan_law_matrix(static_cast<float>(allegro_pan), static_cast<float>(linear), false, stereo);
+        char detail[256];
+        std::snprintf(detail, sizeof detail,
+                      "pan %.9g, %.9g dB; Allegro pan %.9g, gain %.9g; mono %.9g %.9g; stereo %.9g %.9g", placed.pan,
+                      placed.volume, allegro_pan, linear, mono[0], mono[1], stereo[0], stereo[3]);
+        check(near(placed.pan, c.pan, 1e-9) && near(placed.volume, c.gain_db, 1e-9) &&
+                  close(allegro_pan, c.allegro_pan) && close(linear, c.linear) && close(mono[0], c.mono_left) &&
+                  close(mono[1], c.mono_right) && close(stereo[0], c.stereo_left) && close(stereo[3], c.stereo_right),
+              "place to levels, " + std::string(c.name), detail);
+    }
     return finish_checks();
 }
