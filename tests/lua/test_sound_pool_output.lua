@@ -7,22 +7,34 @@ local AMP, FREQ = 0.5, 1000
 audio.tone("beep.wav", {freq = FREQ, seconds = 0.5, amplitude = AMP})
 audio.tone("hum.wav", {freq = FREQ, seconds = 0.25, amplitude = AMP})
 
--- Plays through a fresh pool with `setup(pool)` returning the slot, records
--- until the slot is done (or `seconds`), returns the measurement.
-local function heard(setup, seconds)
-  local pool = kiv.sound_pool(10)
+-- Each case runs on a pool of its own, whose listener starts where a new
+-- pool's does, and empties it even when a check fails (then waits for the sink
+-- to fall quiet): a sound left playing by one case would be heard in the next
+-- and fail it for what broke elsewhere.
+local function with_pool(size, fn)
+  local pool = kiv.sound_pool(size)
+  local ok, err = xpcall(function() fn(pool) end, debug.traceback)
+  pool:destroy_all()
+  if not ok then
+    audio.record():stop()
+    error(err, 0)
+  end
+end
+
+-- What `play(pool)` is heard as, recorded until its slot is done (or for
+-- `seconds`), and the slot. Checks wait until the recorder has stopped.
+local function heard(pool, play, seconds)
   local slot
   local m = audio.capture(function()
-    slot = setup(pool)
-    t.ok(slot >= 0, "play gave a slot: " .. tostring(slot))
+    slot = play(pool)
     if seconds then
       kiv.rest(seconds)
     else
       t.wait_until(function() return not pool:sound_is_playing(slot) end, 10)
     end
   end)
-  pool:destroy_all()
-  return m, pool, slot
+  t.ok(slot >= 0, "play gave a slot: " .. tostring(slot))
+  return m, slot
 end
 
 local function check_heard(m, name, pan, gain_db, pitch)
@@ -76,62 +88,70 @@ local CASES = {
    function(p) return p:play_stationary("beep.wav", false) end, 0, 0, 100},
 }
 
-t.case("positioned, stationary and 3D plays are heard where they stand", function()
-  for _, c in ipairs(CASES) do
-    check_heard(heard(c[2]), c[1], c[3], c[4], c[5])
-  end
-end)
+for _, c in ipairs(CASES) do
+  t.case(c[1], function()
+    with_pool(10, function(pool)
+      check_heard(heard(pool, c[2]), c[1], c[3], c[4], c[5])
+    end)
+  end)
+end
 
 t.case("pool settings are taken when a sound starts", function()
-  local m = heard(function(p)
-    p.pan_step, p.volume_step, p.behind_volume_decrease, p.behind_pitch_decrease = 2, 0.5, 3, 10
-    return p:play_2d("beep.wav", 0, 0, 180, 0, 4, false)
+  with_pool(10, function(pool)
+    local m = heard(pool, function(p)
+      p.pan_step, p.volume_step, p.behind_volume_decrease, p.behind_pitch_decrease = 2, 0.5, 3, 10
+      return p:play_2d("beep.wav", 0, 0, 180, 0, 4, false)
+    end)
+    check_heard(m, "steps and behind values", 0, -5, 90)
   end)
-  check_heard(m, "steps and behind values", 0, -5, 90)
 end)
 
 t.case("without a limit a far sound is loaded and sits at the -100 dB floor", function()
-  local m, pool, slot = heard(function(p)
-    local s = p:play_2d("hum.wav", 0, 0, 0, 150, 0, true)
-    t.ok(p:sound_is_playing(s), "playing")
-    return s
-  end, 0.4)
-  t.ok(m.left.peak < 0.001 and m.right.peak < 0.001, "silent")
+  with_pool(10, function(pool)
+    local m, slot = heard(pool, function(p) return p:play_2d("hum.wav", 0, 0, 0, 150, 0, true) end, 0.4)
+    t.ok(pool:sound_is_playing(slot), "playing")
+    t.ok(m.left.peak < 0.001 and m.right.peak < 0.001, "silent")
+  end)
 end)
 
-t.case("moving the listener and the sound moves what is heard", function()
-  local pool = kiv.sound_pool(4)
-  local slot = pool:play_2d("hum.wav", 0, 0, 0, 0, 2, true)
-  t.ok(slot >= 0, "slot")
-  -- Changes reach the sink after the output's latency (longest on first use).
-  local function now(name, pan, gain_db, pitch)
-    kiv.rest(0.3)
-    check_heard(audio.listen(0.35), name, pan, gain_db, pitch)
-  end
-  now("ahead", 0, -2, 100)
-  pool:update_listener_2d(0, 0, 90)
-  now("turned right: on the left", -2, -2, 100)
-  pool:update_sound_2d(slot, 3, 0)
-  now("moved to +x: ahead", 0, -3, 100)
-  pool:update_listener_2d(0, 0, 270)
-  now("turned round: behind", 0, -8, 99.5)
-  pool:update_listener_2d(0, 0, 0)
-  pool:update_sound_range_2d(slot, 0, 0, 0, 0)
-  pool:update_sound_start_values(slot, 5, -4, 110)
-  now("new start values", 8, -7, 110)
-  pool:update_sound_range_2d(slot, 3, 0, 0, 0)
-  now("box reaches the listener", 5, -4, 110)
-  pool:destroy_all()
-end)
+-- A looping hum at (0, 2) moved step by step, each step's check a case of its
+-- own: it replays the moves before it on a new pool, so that one wrong step
+-- fails its own case and the ones built on it, not every later one.
+-- {name, move(pool, slot), pan, gain dB, pitch %}
+local MOVES = {
+  {"ahead", function() end, 0, -2, 100},
+  {"turned right: on the left", function(p) p:update_listener_2d(0, 0, 90) end, -2, -2, 100},
+  {"moved to +x: ahead", function(p, s) p:update_sound_2d(s, 3, 0) end, 0, -3, 100},
+  {"turned round: behind", function(p) p:update_listener_2d(0, 0, 270) end, 0, -8, 99.5},
+  {"new start values", function(p, s)
+     p:update_listener_2d(0, 0, 0)
+     p:update_sound_range_2d(s, 0, 0, 0, 0)
+     p:update_sound_start_values(s, 5, -4, 110)
+   end, 8, -7, 110},
+  {"box reaches the listener", function(p, s) p:update_sound_range_2d(s, 3, 0, 0, 0) end, 5, -4, 110},
+}
+
+for i, step in ipairs(MOVES) do
+  t.case("moving the listener and the sound: " .. step[1], function()
+    with_pool(4, function(pool)
+      local slot = pool:play_2d("hum.wav", 0, 0, 0, 0, 2, true)
+      t.ok(slot >= 0, "slot")
+      for k = 1, i do MOVES[k][2](pool, slot) end
+      -- Changes reach the sink after the output's latency (longest on first use).
+      kiv.rest(0.3)
+      check_heard(audio.listen(0.35), step[1], step[3], step[4], step[5])
+    end)
+  end)
+end
 
 t.case("start values of a stationary sound apply at once", function()
-  local pool = kiv.sound_pool(2)
-  local slot = pool:play_stationary("hum.wav", true)
-  kiv.rest(0.1)
-  t.ok(pool:update_sound_start_values(slot, 20, -6, 50), "update")
-  kiv.rest(0.3)
-  check_heard(audio.listen(0.35), "stationary updated", 20, -6, 50)
-  pool:destroy_all()
+  with_pool(2, function(pool)
+    local slot = pool:play_stationary("hum.wav", true)
+    kiv.rest(0.1)
+    t.ok(pool:update_sound_start_values(slot, 20, -6, 50), "update")
+    kiv.rest(0.3)
+    check_heard(audio.listen(0.35), "stationary updated", 20, -6, 50)
+  end)
 end)
 
 t.done()
