@@ -43,15 +43,23 @@ end
 
 -- ---- TLS --------------------------------------------------------------------
 
+local function is_ip_literal(host)
+  return host:find(":", 1, true) ~= nil or host:match("^%d+%.%d+%.%d+%.%d+$") ~= nil
+end
+
 -- True when the server's certificate names host (subjectAltName; a wildcard
--- stands for one leading label).
+-- stands for one leading label). An address is named only by an address
+-- entry: a DNS name "*.0.0.1" or "127.0.0.1" is a name, not 127.0.0.1.
 local function certificate_names(certificate, host)
   local extensions = certificate and certificate:extensions()
   local alt = extensions and extensions["2.5.29.17"]
   if not alt then return false end
   host = host:lower()
-  for _, ip in ipairs(alt.iPAddress or {}) do
-    if ip == host then return true end
+  if is_ip_literal(host) then
+    for _, ip in ipairs(alt.iPAddress or {}) do
+      if ip:lower() == host then return true end
+    end
+    return false
   end
   for _, name in ipairs(alt.dNSName or {}) do
     name = name:lower()
@@ -80,10 +88,6 @@ local function tls_settings(certificate_authorities)
 end
 
 -- ---- the guarded connection -------------------------------------------------
-
-local function is_ip_literal(host)
-  return host:find(":", 1, true) ~= nil or host:match("^%d+%.%d+%.%d+%.%d+$") ~= nil
-end
 
 -- The addresses to connect to: an IP literal as it is, a name looked up
 -- within the time left.

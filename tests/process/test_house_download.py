@@ -177,11 +177,18 @@ with kivtest.Session() as s:
             cases.check(0 < peak < MOST_PEAK_KIB, what + ": memory stays small", "peak %d KiB" % peak)
 
     # A redirect from http to https keeps the checks of an https address: the
-    # chain against the authorities, and the name the certificate carries.
+    # chain against the authorities, and the name the certificate carries. An
+    # address is named only by an address entry, never by a DNS name that
+    # reads like it or a wildcard over its last labels.
     served = [{"name": "hall", "sound": "sounds/hall.opus", "games": ["echo"]}]
-    for what, names, works in [("a certificate for the address", ["IP:127.0.0.1"], True),
-                               ("a certificate for another host", ["DNS:elsewhere.example"], False)]:
-        folder = os.path.join(s.dir, "tls-%d" % works)
+    TLS_NAMES = [
+        ("a certificate for the address", ["IP:127.0.0.1"], True),
+        ("a certificate for another host", ["DNS:elsewhere.example"], False),
+        ("a certificate for the DNS name *.0.0.1", ["DNS:*.0.0.1"], False),
+        ("a certificate for the DNS name 127.0.0.1", ["DNS:127.0.0.1"], False),
+    ]
+    for index, (what, names, works) in enumerate(TLS_NAMES):
+        folder = os.path.join(s.dir, "tls-%d" % index)
         os.makedirs(folder, exist_ok=True)
         cert = certificate(folder, names)
         write_saved(s)
