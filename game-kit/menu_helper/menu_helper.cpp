@@ -87,11 +87,11 @@ std::vector<std::string> get_dir_children(std::string dir, int dir_or_file) {
     // A NUL would name another folder, cut short.
     entry_ptr entry(has_nul(dir) ? nullptr : al_create_fs_entry(dir.c_str()));
     if (!entry) {
-        log("Could not load directory " + resources_path() + dir + "!\n");
+        log("Could not load directory " + log_quoted(resources_path() + dir) + "!\n");
         return names;
     }
     if (!al_open_directory(entry.get())) {
-        log("Could not open directory " + resources_path() + dir + "!\n");
+        log("Could not open directory " + log_quoted(resources_path() + dir) + "!\n");
         return names;
     }
     open_folder folder(std::move(entry));

@@ -144,7 +144,7 @@ bool load_settings(std::string path) {
         take(settings[i], values[i]);
     saved_to = path;
     if (file.state != settings_file_state::missing && !read && !path.empty()) {
-        log("The settings file " + path + " could not be read; the defaults replace it.\n");
+        log("The settings file " + log_quoted(path) + " could not be read; the defaults replace it.\n");
         save();
     }
     return read;

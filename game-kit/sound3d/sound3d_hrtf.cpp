@@ -2,6 +2,7 @@
 // data set, by index or by name.
 #include "sound3d.h"
 
+#include "../misc/log.h"
 #include "hrtf_set_files.h"
 
 #include <AL/alext.h>
@@ -43,7 +44,7 @@ bool hrtf_in_use(ALCdevice* d, ALCint index) {
 bool choose_safely(const hrtf_set_files& sets, bool hrtf, int& index) {
     if (index >= 0 && sets.not_regular(index)) {
         if (hrtf) {
-            sound3d::log("HRTF data set file '" + sets.path(index) + "' is not a regular file!\n");
+            sound3d::log("HRTF data set file '" + log_quoted(sets.path(index)) + "' is not a regular file!\n");
             return false;
         }
         index = -1;

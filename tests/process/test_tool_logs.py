@@ -11,6 +11,16 @@ cases = Cases()
 kiv_run = os.path.join(build_dir(), "kiv-run")
 resources = build_dir() + "/"
 
+
+def quoted(text):
+    """As log_quoted writes outside text: control characters as \\xNN."""
+    return "".join("\\x%02x" % ord(c) if ord(c) < 0x20 or ord(c) == 0x7F else c for c in text)
+
+
+def lua_string(text):
+    return '"' + text.replace("\\", "\\\\").replace('"', '\\"').replace("\n", "\\n") + '"'
+
+
 SCRIPT = """
 kiv.game_window("kiv tool logs", false)
 print(#kiv.get_dir_children("no-such-folder", 0))
@@ -42,5 +52,29 @@ with kivtest.Session(display=False, speech=False) as s:
                 "the sound's name is logged with its line break escaped", log)
     cases.check("https://x.example/\\x0aERR: forged by the store address" in log,
                 "the store address is logged with its line break escaped", log)
+
+    # Every path in a log line is quoted as other outside text is: a folder or
+    # file name holding a line break never starts a line of its own.
+    data_home = os.path.join(s.dir, "data\nERR: forged by the data folder")
+    settings = os.path.join(data_home, "VKT Solutions", "Creepstead", "settings.txt")
+    os.makedirs(os.path.dirname(settings))
+    with open(settings, "w") as f:
+        f.write("music_volume=abc\n")
+    folder = "none\nERR: forged by a folder name"
+    PATH_LINES = [
+        ("the settings file, in a data folder whose name holds a line break",
+         'kiv.load_settings(kiv.get_data_path("VKT Solutions", "Creepstead") .. "settings.txt")',
+         {"XDG_DATA_HOME": data_home},
+         "The settings file " + quoted(settings) + " could not be read; the defaults replace it.\n"),
+        ("a folder to list whose name holds a line break",
+         "kiv.get_dir_children(%s, 0)" % lua_string(folder), {},
+         "Could not open directory " + quoted(resources + folder) + "!\n"),
+    ]
+    for what, call, env, line in PATH_LINES:
+        script = write_script(s, "path_line.lua", 'kiv.game_window("kiv tool logs", false)\n' + call)
+        rc, out, err = s.run([kiv_run, script], extra_env=env)
+        log = s.errors_log() or ""
+        cases.eq([l for l in log.splitlines() if l.startswith("ERR: ")], [], what + ": no forged line")
+        cases.check(line in log, what + ": the path is logged with its line break escaped", log)
 
 sys.exit(cases.finish())
