@@ -59,6 +59,34 @@ if [ "$1" = --windows ]; then
   fi
 fi
 
+# Another apt may hold its locks (on a fresh machine, the automatic updates):
+# wait for it rather than fail at once. apt-get install waits for dpkg's
+# locks itself (DPkg::Lock::Timeout); apt 2.6 has no such wait for the lists
+# lock of apt-get update, nor for the downloads' lock, so those are watched
+# here with util-linux's lslocks. 600 s: a fresh machine's first automatic
+# upgrade takes minutes; an apt holding its lock longer is stuck, and apt's
+# own error then says which lock.
+APT_LOCK_WAIT=600
+APT_LOCKS="/var/lib/dpkg/lock-frontend /var/lib/dpkg/lock /var/lib/apt/lists/lock /var/cache/apt/archives/lock"
+apt_lock_held() {
+  held=$($SUDO lslocks -n -o PATH 2>/dev/null) || return 1
+  for lock in $APT_LOCKS; do
+    printf '%s\n' "$held" | grep -qxF "$lock" && return 0
+  done
+  return 1
+}
+apt_get() {
+  waited=0
+  if apt_lock_held; then
+    echo "Another package manager is running: waiting up to $APT_LOCK_WAIT s for it to finish."
+    while apt_lock_held && [ "$waited" -lt "$APT_LOCK_WAIT" ]; do
+      sleep 1
+      waited=$((waited + 1))
+    done
+  fi
+  $SUDO apt-get -o DPkg::Lock::Timeout="$((APT_LOCK_WAIT - waited))" "$@"
+}
+
 MISSING=""
 for p in $WANTED; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed"; then
@@ -66,7 +94,7 @@ for p in $WANTED; do
   fi
 done
 if [ -z "$MISSING" ]; then
-  [ -n "$FORCE_UPDATE" ] && $SUDO apt-get update -qq
+  [ -n "$FORCE_UPDATE" ] && apt_get update -qq
   exit 0
 fi
 
@@ -77,6 +105,6 @@ case "$MISSING" in
   *:i386*)
     dpkg --print-foreign-architectures | grep -qx i386 || $SUDO dpkg --add-architecture i386 ;;
 esac
-$SUDO apt-get update -qq
+apt_get update -qq
 # shellcheck disable=SC2086
-$SUDO apt-get install -y -qq --no-install-recommends $MISSING
+apt_get install -y -qq --no-install-recommends $MISSING
