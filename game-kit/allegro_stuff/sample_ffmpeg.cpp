@@ -1,5 +1,6 @@
-// sample_ffmpeg.cpp: the decoder's doubles made into an Allegro sample of
-// floats, the mixer's own depth.
+// sample_ffmpeg.cpp: the decoder's floats, the mixer's own depth, made into an
+// Allegro sample as they are: decoded into a block from Allegro's allocator,
+// which the sample then owns, with no second copy at any time.
 #include "sample_ffmpeg.h"
 
 #include "../sound3d/avformat_bounded.h"
@@ -7,13 +8,11 @@
 
 #include <allegro5/allegro.h>
 
-#include <cstddef>
-#include <memory>
-
 namespace {
-struct allegro_freer {
-    void operator()(float* p) const { al_free(p); }
-};
+// Allegro frees a sample's buffer with al_free.
+void* allegro_resize(void* block, std::size_t bytes) { return al_realloc(block, bytes); }
+void allegro_release(void* block) { al_free(block); }
+const block_allocator allegro_allocator{allegro_resize, allegro_release};
 
 const char* failure_text(decoded_audio::failure failed) {
     switch (failed) {
@@ -27,39 +26,30 @@ const char* failure_text(decoded_audio::failure failed) {
 }
 } // namespace
 
-ALLEGRO_SAMPLE* load_sample_with_ffmpeg(const std::string& file, std::string& why) {
+ALLEGRO_SAMPLE* load_sample_with_ffmpeg(const std::string& file, const unsigned char* bytes, std::size_t size,
+                                        std::string& why) {
     decode_request request;
-    request.max_bytes = max_sample_values * sizeof(double);
+    request.max_bytes = max_sample_values * sizeof(float);
     request.rate = 0;
     request.quiet = true;
-    decoded_audio decoded = decode_audio(file.c_str(), request);
+    request.floats = true;
+    request.float_allocator = &allegro_allocator;
+    decoded_audio decoded = decode_audio_bytes(file, bytes, size, request);
     if (decoded.failed != decoded_audio::failure::none) {
         why = failure_text(decoded.failed);
         return nullptr;
     }
-    if (decoded.frames <= 0 || !decoded.samples || decoded.rate <= 0) {
+    if (decoded.frames <= 0 || !decoded.floats || decoded.rate <= 0) {
         why = "no sound in it";
         return nullptr;
     }
-    const std::size_t values = std::size_t(decoded.frames) * std::size_t(decoded.channels);
-    // Allegro frees the buffer with the sample (al_free), so al_malloc makes it.
-    std::unique_ptr<float, allegro_freer> buffer(static_cast<float*>(al_malloc(values * sizeof(float))));
-    if (!buffer) {
-        why = "out of memory";
-        return nullptr;
-    }
-    const double* from = decoded.samples.get();
-    float* to = buffer.get();
-    for (std::size_t i = 0; i < values; ++i)
-        to[i] = static_cast<float>(from[i]);
-    decoded.samples.reset();
     ALLEGRO_SAMPLE* sample = al_create_sample(
-        buffer.get(), static_cast<unsigned int>(decoded.frames), static_cast<unsigned int>(decoded.rate),
+        decoded.floats.get(), static_cast<unsigned int>(decoded.frames), static_cast<unsigned int>(decoded.rate),
         ALLEGRO_AUDIO_DEPTH_FLOAT32, decoded.channels == 1 ? ALLEGRO_CHANNEL_CONF_1 : ALLEGRO_CHANNEL_CONF_2, true);
     if (!sample) {
         why = "out of memory";
         return nullptr;
     }
-    buffer.release(); // the sample's now
+    decoded.floats.release(); // the sample's now
     return sample;
 }

@@ -6,8 +6,12 @@
 
 #include <allegro5/allegro_audio.h>
 
+#include <cstddef>
 #include <string>
 
-// Null, with nothing allocated and `why` told in a few words, when FFmpeg
-// reads no sound from the file or it would hold more than max_sample_values.
-ALLEGRO_SAMPLE* load_sample_with_ffmpeg(const std::string& file, std::string& why);
+// The file's bytes, as read for Allegro's readers; file names it in nothing
+// but FFmpeg's guess of the format by its extension. Null, with nothing
+// allocated and `why` told in a few words, when FFmpeg reads no sound from
+// them or it would hold more than max_sample_values.
+ALLEGRO_SAMPLE* load_sample_with_ffmpeg(const std::string& file, const unsigned char* bytes, std::size_t size,
+                                        std::string& why);

@@ -1,12 +1,14 @@
-// sample_file.cpp: the checks before a sample is loaded. The file is opened
-// once: its length is measured through the same handle Allegro's reader then
-// reads, by the reader Allegro itself picks for it. Only what Allegro has no
-// reader for, or what its reader refuses, goes on to FFmpeg: a file refused
-// for its length would be refused there too, after decoding up to the cap.
+// sample_file.cpp: the checks before a sample is loaded. The file is read
+// into memory once (file_reads.h): its length is measured in those bytes, by
+// the reader Allegro itself picks for them, and the same bytes are what that
+// reader, or FFmpeg after it, decodes; a file rewritten meanwhile changes
+// nothing. Only what Allegro has no reader for, or what its reader refuses,
+// goes on to FFmpeg: a file refused for its length would be refused there
+// too, after decoding up to the cap.
 #include "sample_file.h"
 
-#include "../misc/file_checks.h"
 #include "../misc/log.h"
+#include "../platform/file_reads.h"
 #include "sample_ffmpeg.h"
 #include "sample_length.h"
 
@@ -25,19 +27,21 @@ struct file_deleter {
 };
 using file_ptr = std::unique_ptr<ALLEGRO_FILE, file_deleter>;
 
-class allegro_file_source : public byte_source {
+class memory_source : public byte_source {
   public:
-    explicit allegro_file_source(ALLEGRO_FILE* f) : f(f), bytes(std::max<std::int64_t>(al_fsize(f), 0)) {}
-    std::uint64_t size() const override { return bytes; }
+    explicit memory_source(const file_bytes& bytes) : bytes(bytes) {}
+    std::uint64_t size() const override { return bytes.size; }
     std::size_t read(std::uint64_t offset, unsigned char* out, std::size_t n) override {
-        if (offset >= bytes || !al_fseek(f, static_cast<std::int64_t>(offset), ALLEGRO_SEEK_SET))
+        if (offset >= bytes.size)
             return 0;
-        return al_fread(f, out, n);
+        const std::size_t from = static_cast<std::size_t>(offset);
+        n = std::min(n, bytes.size - from);
+        std::memcpy(out, bytes.data.get() + from, n);
+        return n;
     }
 
   private:
-    ALLEGRO_FILE* f;
-    std::uint64_t bytes;
+    const file_bytes& bytes;
 };
 
 // What al_load_sample would choose: the reader whose check the contents
@@ -112,7 +116,7 @@ bool refused_for_length(const std::string& file, const sample_length& s) {
     return true;
 }
 
-ALLEGRO_SAMPLE* load_with_allegro(ALLEGRO_FILE* f, const std::string& reader, allegro_file_source& source,
+ALLEGRO_SAMPLE* load_with_allegro(ALLEGRO_FILE* f, const std::string& reader, memory_source& source,
                                   const sample_length& length) {
     if (length.result != sample_length::verdict::fits)
         return nullptr;
@@ -125,23 +129,25 @@ ALLEGRO_SAMPLE* load_with_allegro(ALLEGRO_FILE* f, const std::string& reader, al
 } // namespace
 
 ALLEGRO_SAMPLE* load_sample_file(const std::string& file, std::string& why) {
-    why = regular_file_problem(file);
+    file_bytes bytes;
+    why = file_read_text(read_regular_file(file, max_sound_file_bytes, bytes));
     if (!why.empty())
         return nullptr;
-    file_ptr f(al_fopen(file.c_str(), "rb"));
-    if (!f) {
-        why = "cannot be opened";
-        return nullptr;
+    if (bytes.size > 0) { // Allegro reads no sound from nothing
+        file_ptr f(al_open_memfile(bytes.data.get(), static_cast<std::int64_t>(bytes.size), "r"));
+        if (!f) {
+            why = "out of memory";
+            return nullptr;
+        }
+        const std::string reader = reader_for(f.get(), file);
+        memory_source source(bytes);
+        const sample_length length = measure_sample(reader, source);
+        if (refused_for_length(file, length)) {
+            why.clear();
+            return nullptr;
+        }
+        if (ALLEGRO_SAMPLE* sample = load_with_allegro(f.get(), reader, source, length))
+            return sample;
     }
-    const std::string reader = reader_for(f.get(), file);
-    allegro_file_source source(f.get());
-    const sample_length length = measure_sample(reader, source);
-    if (refused_for_length(file, length)) {
-        why.clear();
-        return nullptr;
-    }
-    if (ALLEGRO_SAMPLE* sample = load_with_allegro(f.get(), reader, source, length))
-        return sample;
-    f.reset();
-    return load_sample_with_ffmpeg(file, why);
+    return load_sample_with_ffmpeg(file, bytes.data.get(), bytes.size, why);
 }

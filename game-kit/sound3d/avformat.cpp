@@ -3,7 +3,7 @@
 #include "avformat.h"
 #include "avformat_bounded.h"
 
-#include "../misc/file_checks.h"
+#include "../platform/file_reads.h"
 
 #include "ffmpeg_api.h"
 
@@ -16,8 +16,10 @@ extern "C" {
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 // FFmpeg, loaded by the first decode.
@@ -62,8 +64,13 @@ std::string too_long_text(const std::string& path, std::size_t max_bytes) {
     return "Audio of file '" + path + "' is too long: over " + std::to_string(max_bytes) + " bytes decoded\n";
 }
 
+// A context of our own (avio_alloc_context): its buffer, which FFmpeg may
+// have replaced meanwhile, is ours to free too.
 struct io_closer {
-    void operator()(AVIOContext* p) const { ff->avio_closep(&p); }
+    void operator()(AVIOContext* p) const {
+        ff->av_freep(&p->buffer);
+        ff->avio_context_free(&p);
+    }
 };
 struct format_closer {
     void operator()(AVFormatContext* p) const { ff->avformat_close_input(&p); }
@@ -100,6 +107,64 @@ struct owned_layout {
     }
 };
 
+// The file's bytes, read once: FFmpeg reads them through an I/O context of
+// ours, never the file itself, which may change meanwhile.
+class memory_input {
+  public:
+    memory_input(const unsigned char* bytes, std::size_t size) : bytes(bytes), size(size) {}
+
+    static int read(void* self, std::uint8_t* out, int wanted) {
+        auto& in = *static_cast<memory_input*>(self);
+        if (wanted <= 0 || in.at >= in.size)
+            return AVERROR_EOF;
+        const std::size_t n = std::min(std::size_t(wanted), in.size - in.at);
+        std::memcpy(out, in.bytes + in.at, n);
+        in.at += n;
+        return int(n);
+    }
+    static std::int64_t seek(void* self, std::int64_t offset, int whence) {
+        auto& in = *static_cast<memory_input*>(self);
+        if (whence & AVSEEK_SIZE)
+            return std::int64_t(in.size);
+        std::int64_t from = 0;
+        switch (whence & ~AVSEEK_FORCE) {
+        case SEEK_SET:
+            break;
+        case SEEK_CUR:
+            from = std::int64_t(in.at);
+            break;
+        case SEEK_END:
+            from = std::int64_t(in.size);
+            break;
+        default:
+            return AVERROR(EINVAL);
+        }
+        if (offset < -from || offset > std::int64_t(in.size) - from)
+            return AVERROR(EINVAL);
+        in.at = std::size_t(from + offset);
+        return std::int64_t(in.at);
+    }
+
+  private:
+    const unsigned char* bytes;
+    std::size_t size;
+    std::size_t at = 0;
+};
+
+// FFmpeg's reads from memory_input go through a buffer of this size.
+constexpr int io_buffer_bytes = 1 << 16;
+
+io_ptr open_memory_io(memory_input& input) {
+    auto* buffer = static_cast<unsigned char*>(ff->av_malloc(io_buffer_bytes));
+    if (!buffer)
+        return nullptr;
+    AVIOContext* io =
+        ff->avio_alloc_context(buffer, io_buffer_bytes, 0, &input, memory_input::read, nullptr, memory_input::seek);
+    if (!io)
+        ff->av_freep(&buffer);
+    return io_ptr(io);
+}
+
 // A file is one stream of sound: playlists and the like, which would open
 // further files or addresses named inside it, are refused.
 int refuse_nested_open(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) { return AVERROR(EPERM); }
@@ -122,15 +187,17 @@ class wait_bound {
     std::chrono::steady_clock::time_point end = std::chrono::steady_clock::now();
 };
 
-// The output block: interleaved doubles, reserved once from the stream's
-// duration or grown geometrically. Reserving too much is cheap: the pages of a
-// large block that are never written take address space, not memory.
+// The output block: interleaved values (doubles or floats), reserved once
+// from the stream's duration or grown geometrically. Reserving too much is
+// cheap: the pages of a large block that are never written take address
+// space, not memory.
 class sample_block {
   public:
-    sample_block() = default;
+    sample_block(std::size_t value_bytes, const block_allocator& allocator)
+        : value_bytes(value_bytes), allocator(allocator) {}
     sample_block(const sample_block&) = delete;
     sample_block& operator=(const sample_block&) = delete;
-    ~sample_block() { std::free(samples); }
+    ~sample_block() { allocator.release(samples); }
 
     // Room for `needed` frames in all; false when memory runs out.
     bool make_room(std::size_t needed, std::size_t channels, std::size_t max_frames) {
@@ -144,15 +211,17 @@ class sample_block {
         if (frames > capacity)
             resize(frames, channels);
     }
-    double* end(std::size_t channels) { return samples + frames * channels; }
-    // Hands the block over, cut to its length; null when empty.
-    double* release(std::size_t channels) {
+    unsigned char* end(std::size_t channels) { return samples + frames * channels * value_bytes; }
+    // Hands the block over; null when empty. A block well over its length is
+    // cut to it; a little over (a duration's margin) stays, unwritten, as
+    // cutting may copy the whole block.
+    void* release(std::size_t channels) {
         if (frames == 0) {
-            std::free(samples);
-        } else if (frames < capacity) {
+            allocator.release(samples);
+        } else if (frames < capacity - capacity / 8) {
             resize(frames, channels);
         }
-        double* out = frames ? samples : nullptr;
+        void* out = frames ? samples : nullptr;
         samples = nullptr;
         capacity = 0;
         return out;
@@ -162,15 +231,17 @@ class sample_block {
 
   private:
     bool resize(std::size_t new_capacity, std::size_t channels) {
-        void* grown = std::realloc(samples, new_capacity * channels * sizeof(double));
+        void* grown = allocator.resize(samples, new_capacity * channels * value_bytes);
         if (!grown)
             return false;
-        samples = static_cast<double*>(grown);
+        samples = static_cast<unsigned char*>(grown);
         capacity = new_capacity;
         return true;
     }
 
-    double* samples = nullptr;
+    const std::size_t value_bytes;
+    const block_allocator allocator;
+    unsigned char* samples = nullptr;
     std::size_t capacity = 0;
 };
 
@@ -181,10 +252,13 @@ enum class step { go_on, stop, fail };
 // draining, when the frames bring others (a rate or layout change mid-file).
 class decode_run {
   public:
-    // rate 0: the first source rate met.
+    // rate 0: the first source rate met. format: AV_SAMPLE_FMT_DBL or
+    // AV_SAMPLE_FMT_FLT, its block from allocator.
     decode_run(const std::string& path, std::size_t max_bytes, std::size_t estimated_frames, int rate,
-               const reporter& say)
-        : path(path), max_bytes(max_bytes), estimated_frames(estimated_frames), output_rate(rate), say(say) {}
+               AVSampleFormat format, const block_allocator& allocator, const reporter& say)
+        : path(path), max_bytes(max_bytes), estimated_frames(estimated_frames), output_rate(rate),
+          output_format(format), value_bytes(format == AV_SAMPLE_FMT_FLT ? sizeof(float) : sizeof(double)), say(say),
+          block(value_bytes, allocator) {}
 
     // The resampler for the decoder's announced parameters, when it has them.
     bool prepare(const AVCodecContext& codec) {
@@ -232,7 +306,7 @@ class decode_run {
     int channels() const { return output_channels ? output_channels : 1; }
     int rate() const { return output_rate; }
     std::size_t frames() const { return block.frames; }
-    double* release() { return block.release(std::size_t(channels())); }
+    void* release() { return block.release(std::size_t(channels())); }
 
     failure failed = failure::none; // why the last step::fail
 
@@ -247,7 +321,7 @@ class decode_run {
             return false;
         }
         output_channels = output_layout.layout.nb_channels;
-        max_frames = max_bytes / (sizeof(double) * std::size_t(output_channels));
+        max_frames = max_bytes / (value_bytes * std::size_t(output_channels));
         block.reserve(std::min(estimated_frames, max_frames), std::size_t(output_channels));
         return true;
     }
@@ -266,12 +340,14 @@ class decode_run {
             return false;
         if (!output_rate)
             output_rate = rate;
-        SwrContext* raw = nullptr;
-        if (ff->swr_alloc_set_opts2(&raw, &output_layout.layout, AV_SAMPLE_FMT_DBL, output_rate, &labelled.layout,
-                                    AVSampleFormat(format), rate, 0, nullptr) < 0)
-            return false;
-        resampler_ptr made(raw);
-        if (ff->swr_init(made.get()) < 0 || !ff->swr_is_initialized(made.get()))
+        // A layout the resampler has no mix for (one without names, or with
+        // channels it does not place) is mixed with every channel alike.
+        const bool mixed = labelled.layout.nb_channels > output_channels;
+        const bool unnamed = labelled.layout.order != AV_CHANNEL_ORDER_NATIVE;
+        resampler_ptr made = make_resampler(labelled.layout, rate, AVSampleFormat(format), mixed && unnamed);
+        if (!made && mixed && !unnamed)
+            made = make_resampler(labelled.layout, rate, AVSampleFormat(format), true);
+        if (!made)
             return false;
         if (!source_layout.assign(source))
             return false;
@@ -279,6 +355,29 @@ class decode_run {
         source_format = format;
         resampler = std::move(made);
         return true;
+    }
+
+    resampler_ptr make_resampler(AVChannelLayout& source, int rate, AVSampleFormat format, bool even_mix) {
+        SwrContext* raw = nullptr;
+        if (ff->swr_alloc_set_opts2(&raw, &output_layout.layout, output_format, output_rate, &source, format, rate, 0,
+                                    nullptr) < 0)
+            return nullptr;
+        resampler_ptr made(raw);
+        if (even_mix) {
+            // The mean of the channels, which cannot clip. The resampler
+            // mixes at most SWR_CH_MAX channels, which its public headers
+            // do not name.
+            constexpr int most_channels = 64;
+            const int in = source.nb_channels, out = output_channels;
+            if (in > most_channels || out > most_channels)
+                return nullptr;
+            std::vector<double> matrix(std::size_t(in) * std::size_t(out), 1.0 / in);
+            if (ff->swr_set_matrix(made.get(), matrix.data(), in) < 0)
+                return nullptr;
+        }
+        if (ff->swr_init(made.get()) < 0 || !ff->swr_is_initialized(made.get()))
+            return nullptr;
+        return made;
     }
 
     // Converts `count` input frames (none: drains) straight into the block,
@@ -312,6 +411,8 @@ class decode_run {
     const std::size_t max_bytes;
     const std::size_t estimated_frames;
     int output_rate;
+    const AVSampleFormat output_format;
+    const std::size_t value_bytes;
     const reporter& say;
     std::size_t max_frames = 0;
     int output_channels = 0;
@@ -365,9 +466,26 @@ step receive_frames(AVCodecContext* codec, AVFrame* frame, decode_run& run) {
 } // namespace
 
 decoded_audio decode_audio(const char* path_text, const decode_request& request) {
+    const std::string path = path_text ? path_text : "";
+    file_bytes bytes;
+    const file_read read = read_regular_file(path, max_sound_file_bytes, bytes);
+    if (read != file_read::done) {
+        const reporter say(request.quiet);
+        if (read == file_read::too_large)
+            say("File '" + path + "' is larger than " + std::to_string(max_sound_file_bytes) + " bytes\n");
+        else
+            say("Could not open file '" + path + "'\n");
+        decoded_audio out;
+        out.failed = failure::unreadable;
+        return out;
+    }
+    return decode_audio_bytes(path, bytes.data.get(), bytes.size, request);
+}
+
+decoded_audio decode_audio_bytes(const std::string& path, const unsigned char* bytes, std::size_t size,
+                                 const decode_request& request) {
     decoded_audio out;
     out.failed = failure::unreadable;
-    const std::string path = path_text ? path_text : "";
     const std::size_t max_bytes = std::min(request.max_bytes, max_decoded_bytes);
     const reporter say(request.quiet);
     ff = load_ffmpeg();
@@ -378,19 +496,16 @@ decoded_audio decode_audio(const char* path_text, const decode_request& request)
     ff->av_max_alloc(max_ffmpeg_allocation);
     ffmpeg_log_level log_level(request.quiet);
 
-    // Opened here, by the file protocol alone, so that the name is never taken
-    // for an address or a device. The bound covers the open with its probing,
-    // then each read on its own: a long file takes as long as it takes.
+    // Read from the bytes alone: the name is never opened, nor taken for an
+    // address or a device. The bound covers the open with its probing, then
+    // each read on its own (a demuxer may wait by design): a long file takes
+    // as long as it takes.
     wait_bound wait;
     wait.restart();
     AVIOInterruptCB interrupt = wait.callback();
-    io_ptr io;
+    memory_input input(bytes, size);
+    io_ptr io = open_memory_io(input);
     format_ptr format;
-    if (is_regular_file(path)) {
-        AVIOContext* raw_io = nullptr;
-        if (ff->avio_open2(&raw_io, ("file:" + path).c_str(), AVIO_FLAG_READ, &interrupt, nullptr) >= 0)
-            io.reset(raw_io);
-    }
     if (io) {
         AVFormatContext* raw = ff->avformat_alloc_context();
         if (raw) {
@@ -449,13 +564,17 @@ decoded_audio decode_audio(const char* path_text, const decode_request& request)
     const int rate = request.rate > 0 ? request.rate : stream->codecpar->sample_rate;
     const std::size_t declared = declared_frames(*format, *stream, rate);
     const int declared_channels = std::min(std::max(stream->codecpar->ch_layout.nb_channels, 1), 2);
-    if (declared > max_bytes / (sizeof(double) * std::size_t(declared_channels))) {
+    const std::size_t value_bytes = request.floats ? sizeof(float) : sizeof(double);
+    if (declared > max_bytes / (value_bytes * std::size_t(declared_channels))) {
         say(too_long_text(path, max_bytes));
         out.failed = failure::too_long;
         return out;
     }
 
-    decode_run run(path, max_bytes, estimate_frames(*format, *stream, rate), std::max(request.rate, 0), say);
+    const block_allocator c_runtime{c_runtime_resize, c_runtime_release};
+    const block_allocator& allocator = request.floats && request.float_allocator ? *request.float_allocator : c_runtime;
+    decode_run run(path, max_bytes, estimate_frames(*format, *stream, rate), std::max(request.rate, 0),
+                   request.floats ? AV_SAMPLE_FMT_FLT : AV_SAMPLE_FMT_DBL, allocator, say);
     if (!run.prepare(*codec))
         return out;
 
@@ -502,7 +621,12 @@ decoded_audio decode_audio(const char* path_text, const decode_request& request)
     out.frames = int(run.frames());
     out.channels = run.channels();
     out.rate = run.rate() ? run.rate() : std::max(rate, 0);
-    out.samples.reset(run.release());
+    if (request.floats) {
+        out.floats = std::unique_ptr<float, float_block_freer>(static_cast<float*>(run.release()),
+                                                               float_block_freer{allocator.release});
+    } else {
+        out.samples.reset(static_cast<double*>(run.release()));
+    }
     return out;
 }
 

@@ -19,8 +19,8 @@ extern "C" {
     X(avformat, avformat_find_stream_info)                                                                             \
     X(avformat, avformat_close_input)                                                                                  \
     X(avformat, av_read_frame)                                                                                         \
-    X(avformat, avio_open2)                                                                                            \
-    X(avformat, avio_closep)                                                                                           \
+    X(avformat, avio_alloc_context)                                                                                    \
+    X(avformat, avio_context_free)                                                                                     \
     X(avcodec, avcodec_find_decoder)                                                                                   \
     X(avcodec, avcodec_alloc_context3)                                                                                 \
     X(avcodec, avcodec_parameters_to_context)                                                                          \
@@ -35,6 +35,8 @@ extern "C" {
     X(avutil, av_frame_unref)                                                                                          \
     X(avutil, av_frame_free)                                                                                           \
     X(avutil, av_max_alloc)                                                                                            \
+    X(avutil, av_malloc)                                                                                               \
+    X(avutil, av_freep)                                                                                                \
     X(avutil, av_strdup)                                                                                               \
     X(avutil, av_channel_layout_default)                                                                               \
     X(avutil, av_channel_layout_copy)                                                                                  \
@@ -43,6 +45,7 @@ extern "C" {
     X(avutil, av_log_get_level)                                                                                        \
     X(avutil, av_log_set_level)                                                                                        \
     X(swresample, swr_alloc_set_opts2)                                                                                 \
+    X(swresample, swr_set_matrix)                                                                                      \
     X(swresample, swr_init)                                                                                            \
     X(swresample, swr_is_initialized)                                                                                  \
     X(swresample, swr_get_out_samples)                                                                                 \
