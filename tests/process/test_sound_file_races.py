@@ -14,6 +14,8 @@ from enginerun import Cases, build_dir, kivtest, write_script
 
 cases = Cases()
 kiv_run = os.path.join(build_dir(), "kiv-run")
+# A race lasts LINKS loads or RACE_SECONDS, whichever ends first; a reader
+# that decodes what changed after the checks shows it within a few hundred.
 RACE_SECONDS = 8
 LINKS = 20000
 
