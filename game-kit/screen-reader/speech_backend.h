@@ -16,6 +16,12 @@ class speech_backend {
     virtual bool is_available() = 0;
     virtual bool speak(const std::string& text) = 0;
     virtual bool speak_interrupt(const std::string& text) = 0;
+    // Shows text on the reader's braille display, replacing what it showed;
+    // true when a display took it. Readers without braille take nothing.
+    virtual bool braille(const std::string& text) {
+        (void)text;
+        return false;
+    }
 };
 
 // The screen readers and the system voice, in the reader's walk order.
