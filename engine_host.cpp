@@ -40,6 +40,7 @@ int run_engine(int argc, char** argv, const char* script_file) {
     // Closing the state destroys every script-owned object while Allegro is
     // still installed; only then does the shutdown take Allegro down.
     engine.reset();
+    scripts_ended();
     end_game_luabridge();
     return status;
 }

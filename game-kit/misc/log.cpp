@@ -1,16 +1,21 @@
 // log.cpp: the diagnostic log. Each line reaches the file when it ends, so
-// that a process killed at any moment has logged what it wrote.
+// that a process killed at any moment has logged what it wrote. The main
+// thread writes it; the stop watcher may write its last line from another.
 #include "log.h"
 
 #include "../platform/file_writes.h"
 #include "../platform/user_data_folder.h"
 
+#include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
 FILE* fi = nullptr;
 
 namespace {
+std::mutex log_lock;
+
 // An installed game's folder is often read-only: a relative log name that
 // cannot be written there goes to the user's data folder instead.
 FILE* open_in_data_folder(const std::string& file) {
@@ -27,6 +32,7 @@ FILE* open_in_data_folder(const std::string& file) {
 } // namespace
 
 int log_open(const std::string& file) {
+    std::lock_guard<std::mutex> hold(log_lock);
     if (fi)
         return 0;
     // Never through a link, nor into a pipe (which would also hang the start):
@@ -38,6 +44,7 @@ int log_open(const std::string& file) {
 }
 
 void log(const std::string& message) {
+    std::lock_guard<std::mutex> hold(log_lock);
     if (!fi)
         return;
     std::fwrite(message.data(), 1, message.size(), fi);
@@ -47,10 +54,21 @@ void log(const std::string& message) {
 }
 
 void log_close() {
+    std::lock_guard<std::mutex> hold(log_lock);
     if (fi) {
         std::fclose(fi);
         fi = nullptr;
     }
+}
+
+void log_final(const std::string& message, int status) {
+    // Never released: the process ends holding it.
+    log_lock.lock();
+    if (fi) {
+        std::fwrite(message.data(), 1, message.size(), fi);
+        std::fflush(fi);
+    }
+    std::_Exit(status);
 }
 
 std::string log_quoted(const std::string& text) {

@@ -15,3 +15,7 @@ void log(const std::string& message);
 // line: control characters become \xNN, so it can never start a line.
 std::string log_quoted(const std::string& text);
 void log_close();
+// The last line of a process that cannot end normally: written and flushed
+// with the log held, so no other thread writes or closes it meanwhile; then
+// the process ends at once with `status`. Safe from any thread.
+[[noreturn]] void log_final(const std::string& message, int status);

@@ -30,6 +30,14 @@ void rest_for(double seconds) {
             al_rest(std::min(left, step));
         }
     }
-    if (seconds > 0)
-        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    // Before any window: in short steps too, so a stop is seen within the
+    // grace it is given.
+    using clock = std::chrono::steady_clock;
+    const auto end = clock::now() + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(seconds));
+    for (;;) {
+        const auto left = end - clock::now();
+        if (left <= clock::duration::zero() || stop_requested())
+            return;
+        std::this_thread::sleep_for(std::min<clock::duration>(left, std::chrono::milliseconds(10)));
+    }
 }

@@ -1,17 +1,31 @@
-// stop_request.cpp: the flag and the hook behind a stop request.
+// stop_request.cpp: the flag and the hook behind a stop request, and the
+// grace after which a script that never reached its next step is cut short.
 #include "stop_request.h"
 
+#include "log.h"
+
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
 
 #include <lua.hpp>
 
 namespace {
 std::atomic<bool> asked{false};
 std::atomic<lua_State*> watched{nullptr};
+// Held from the decision to end the process to its end, so the scripts
+// cannot be declared ended (nor the exit close the log) in between.
+std::mutex ending;
+bool ended = false;
 
 // Raised at every step while the stop is asked: a pcall that catches it meets
 // it again at its next instruction, so it reaches the start expression.
 void stop_hook(lua_State* L, lua_Debug*) { luaL_error(L, "the engine was asked to stop"); }
+
+// A script leaving through exit() skips the engine's shutdown, but not this.
+void at_exit() { scripts_ended(); }
 } // namespace
 
 void watch_for_stop(lua_State* L) {
@@ -21,6 +35,9 @@ void watch_for_stop(lua_State* L) {
             lua_sethook(old, nullptr, 0, 0);
         return;
     }
+    // Once, before any stop can be asked.
+    static const bool registered = std::atexit(at_exit) == 0;
+    (void)registered;
     watched = L;
 }
 
@@ -32,3 +49,17 @@ void request_stop() {
 }
 
 bool stop_requested() { return asked; }
+
+void scripts_ended() {
+    std::lock_guard<std::mutex> hold(ending);
+    ended = true;
+}
+
+void end_after_stop_grace() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(stop_grace_ms));
+    std::lock_guard<std::mutex> hold(ending);
+    if (ended)
+        return;
+    // The stop's usual status: the log line tells the two ends apart.
+    log_final("Stopped on request while a script was busy.\n", 0);
+}

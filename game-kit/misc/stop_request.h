@@ -3,10 +3,18 @@
 // the console closing). Every wait of the engine returns early once a stop is
 // asked, and the script is stopped at its next step with an error that every
 // protected call passes on; the start expression then ends, the state is
-// closed and Allegro goes down, as after any run.
+// closed and Allegro goes down, as after any run. LuaJIT calls no hook inside
+// compiled code, so a script busy there never reaches that step: a script
+// still running stop_grace_ms after the request is cut short, with a last
+// line in the log.
 #pragma once
 
 struct lua_State;
+
+// Long enough for a script stopped in a wait to leave and its state to close
+// (under 0.1 s in the game, under the sanitizers too), short enough that a
+// busy one still ends within a second of the request.
+constexpr int stop_grace_ms = 700;
 
 // The state a stop interrupts; null before the engine runs and after it.
 void watch_for_stop(lua_State* L);
@@ -14,7 +22,15 @@ void watch_for_stop(lua_State* L);
 void request_stop();
 // For every wait of the engine: true once a stop is asked.
 bool stop_requested();
+// The script state is closed: no script runs any more, and the grace no
+// longer ends the process (the rest of the shutdown is the engine's own).
+void scripts_ended();
+// For the platform's stop watcher, on a thread other than the main one, once
+// a stop is asked: waits out the grace, then ends the process unless the
+// scripts ended. A second call changes nothing.
+void end_after_stop_grace();
 
-// Platform: routes the system's stop requests to request_stop
+// Platform: routes the system's stop requests to request_stop and, from a
+// thread of their own, to end_after_stop_grace
 // (platform/stop_signals_<os>.cpp).
 void install_stop_signals();
