@@ -22,7 +22,7 @@ g++-mingw-w64-i686 wine wine32:i386"
 # for Allegro's generated sources), and 32-bit Wine to run the result, with
 # the 32-bit X, GL and PulseAudio libraries its drivers load at run time.
 WINDOWS_PACKAGES="g++-mingw-w64-i686 gcc-mingw-w64-i686 libz-mingw-w64-dev
-gcc-multilib indent dpkg-dev autoconf automake libtool nasm zip unzip
+gcc-multilib indent dpkg-dev autoconf automake libtool nasm zip unzip mingw-w64-tools
 wine wine32:i386 libgl1:i386 libgl1-mesa-dri:i386 libglx-mesa0:i386 libpulse0:i386
 libxrandr2:i386 libxi6:i386 libxcursor1:i386 libxxf86vm1:i386 libxinerama1:i386
 libxcomposite1:i386 libxrender1:i386"

@@ -8,6 +8,7 @@ namespace {
 using running_fn = BOOL(WINAPI*)();
 using say_fn = BOOL(WINAPI*)(const char*);
 using stop_fn = BOOL(WINAPI*)();
+using braille_fn = BOOL(WINAPI*)(const char*);
 
 class sa_backend final : public speech_backend {
   public:
@@ -18,11 +19,16 @@ class sa_backend final : public speech_backend {
 
     bool speak_interrupt(const std::string& text) override { return stop_audio() != 0 && speak(text); }
 
+    bool braille(const std::string& text) override {
+        return is_available() && show_braille && show_braille(text.c_str()) != 0;
+    }
+
   private:
     client_library library{L"SAAPI32.dll"};
     running_fn is_running = library.find<running_fn>("SA_IsRunning", 0);
     say_fn say = library.find<say_fn>("SA_SayA", 4);
     stop_fn stop_audio = library.find<stop_fn>("SA_StopAudio", 0);
+    braille_fn show_braille = library.find<braille_fn>("SA_BrlShowTextA", 4);
 };
 
 } // namespace

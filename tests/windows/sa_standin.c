@@ -1,8 +1,8 @@
 /* sa_standin.c: stands in for System Access's client library in the Windows
- * speech tests. It exports the library's three functions and appends a line
+ * speech tests. It exports the library's four functions and appends a line
  * for each call to the file named by STANDIN_LOG (the text as the bytes it
  * was given). STANDIN_SA chooses how it answers: "running" (the default),
- * "stopped", "stop-fails" or "say-fails". */
+ * "stopped", "stop-fails", "say-fails" or "braille-fails". */
 #include <windows.h>
 
 #include <stdio.h>
@@ -42,4 +42,9 @@ __declspec(dllexport) BOOL WINAPI SA_SayA(const char* text) {
 __declspec(dllexport) BOOL WINAPI SA_StopAudio(void) {
     note("StopAudio", NULL);
     return !mode_is("stop-fails");
+}
+
+__declspec(dllexport) BOOL WINAPI SA_BrlShowTextA(const char* text) {
+    note("BrlShowTextA", text);
+    return !mode_is("braille-fails");
 }

@@ -7,6 +7,8 @@
 //   test NAME               NAME_is_available (jaws nvda sa dolphin wineyes sapi sd vo)
 //   say NAME TEXT           speak_NAME
 //   hush NAME TEXT          speak_NAME_interrupt
+//   braille NAME TEXT       a new NAME back-end's braille (jaws nvda sa dolphin
+//                           wineyes sapi)
 //   com                     how COM stands on this thread: none, sta or other
 //   mta                     joins the thread to the multithreaded apartment
 // The engine's own voice (Allegro-bound, not built here) is replaced by one
@@ -71,6 +73,11 @@ const std::map<std::string, backend_calls> backends = {
     {"vo", {&screen_reader::vo_is_available, &screen_reader::speak_vo, &screen_reader::speak_vo_interrupt}},
 };
 
+const std::map<std::string, std::unique_ptr<speech_backend> (*)()> factories = {
+    {"jaws", make_jaws_backend},       {"nvda", make_nvda_backend},       {"sa", make_sa_backend},
+    {"dolphin", make_dolphin_backend}, {"wineyes", make_wineyes_backend}, {"sapi", make_sapi_backend},
+};
+
 const char* com_state() {
     HRESULT r = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     if (r == S_OK || r == S_FALSE)
@@ -98,6 +105,14 @@ int main(int argc, char** argv) {
             std::printf("com: %s\n", com_state());
         } else if (step == "mta") {
             std::printf("mta: %s\n", SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)) ? "true" : "false");
+        } else if (step == "braille") {
+            std::string name = i + 1 < argc ? argv[++i] : "";
+            std::string text = next();
+            auto found = factories.find(name);
+            if (found == factories.end())
+                std::printf("braille %s: unknown\n", name.c_str());
+            else
+                std::printf("braille %s %s: %s\n", name.c_str(), text.c_str(), yes(found->second()->braille(text)));
         } else if (readers.empty()) {
             std::printf("%s: no reader\n", step.c_str());
         } else if (step == "any" || step == "cut") {

@@ -23,7 +23,7 @@ from winrun import Cases, WineSession, kivtest
 cases = Cases()
 winetest.require_tools()
 
-built = winetest.build(["speech_probe.exe", "nvdaControllerClient32.dll", "window_standin.exe",
+built = winetest.build(["speech_probe.exe", "nvda_standin.exe", "window_standin.exe",
                         "com_standin.dll"])
 JAWS = ["JFWUI2"]
 WINEYES = ["GWMExternalControl", "External Control"]
@@ -153,14 +153,14 @@ with WineSession(audio=False, speech=False) as s:
         folder = os.path.join(s.dir, "case%d" % number)
         os.makedirs(folder)
         shutil.copy(built["speech_probe.exe"], folder)
-        if c["nvda"]:
-            shutil.copy(built["nvdaControllerClient32.dll"], folder)
         s.register_classes(built["com_standin.dll"], "jaws" in c["classes"], "wineyes" in c["classes"],
                            c["threading"])
         log = os.path.join(folder, "calls.txt")
         env = dict(c["modes"], STANDIN_LOG=log)
         shown = []
         try:
+            if c["nvda"]:
+                shown.append(s.popen_ready(built["nvda_standin.exe"], extra_env={"STANDIN_LOG": log}))
             for window in c["windows"]:
                 shown.append(s.popen_ready(os.path.join(tools, "window_standin.exe"), window, tools))
             rc, out, err = s.wine(os.path.join(folder, "speech_probe.exe"), c["steps"], extra_env=env)

@@ -4,8 +4,10 @@ are loaded from the executable's folder and spoken to as the engine expects
 (System Access gets the bytes unchanged, Dolphin wide text with its length
 in bytes), and each passes the text on down the walk when it is not running
 or a call fails. The libraries are stand-ins (sa_standin.c,
-dolphin_standin.c) that note each call; the engine's own voice at the walk's
-end is the probe's noting voice.
+dolphin_standin.c) that note each call, as is NVDA (nvda_standin.c, an RPC
+server, "nvda" among a case's libraries); the engine's own voice at the
+walk's end is the probe's noting voice. Of the two, only System Access has
+a braille call.
 
 argv[1], the Windows build folder, is not needed: the probe is built here.
 """
@@ -15,13 +17,13 @@ import shutil
 import sys
 
 import winetest
-from winrun import Cases, WineSession
+from winrun import Cases, WineSession, kivtest
 
 cases = Cases()
 winetest.require_tools()
 
-LIBRARIES = ["nvdaControllerClient32.dll", "SAAPI32.dll", "dolapi.dll"]
-built = winetest.build(["speech_probe.exe"] + LIBRARIES)
+LIBRARIES = ["nvda", "SAAPI32.dll", "dolapi.dll"]
+built = winetest.build(["speech_probe.exe", "nvda_standin.exe"] + LIBRARIES[1:])
 # The availability tests, asked of every library on every walk.
 TESTS = {"sa IsRunning", "dolphin GetSystem", "nvda testIfRunning"}
 
@@ -49,6 +51,14 @@ CASES = [
          ["sa StopAudio", "sa StopAudio", "builtin interrupt y"], SA, {"STANDIN_SA": "stop-fails"}),
     case("System Access refusing the text passes it on",
          "new any hi", ["any hi: true"], ["sa SayA hi", "builtin speak hi"], SA, {"STANDIN_SA": "say-fails"}),
+    case("System Access shows braille, the bytes unchanged",
+         "braille sa caf\\xe9", ["braille sa caf\ufffd: true"], ["sa BrlShowTextA caf\\xe9"], SA),
+    case("braille System Access refuses is not taken",
+         "braille sa x", ["braille sa x: false"], ["sa BrlShowTextA x"], SA, {"STANDIN_SA": "braille-fails"}),
+    case("System Access not running shows no braille",
+         "braille sa x", ["braille sa x: false"], [], SA, {"STANDIN_SA": "stopped"}),
+    case("Dolphin's interface has no braille: none is shown, nothing is called",
+         "braille dolphin x", ["braille dolphin x: false"], [], DOLPHIN),
     case("Dolphin speaks wide text with its length in bytes, the NUL counted",
          "new test dolphin any caf\\xe9 cut x", ["test dolphin: true", "cut x: true"],
          ["dolphin Command caf\u00e9 bytes=10 command=1", "dolphin Action 141",
@@ -83,10 +93,18 @@ with WineSession(audio=False, speech=False) as s:
         os.makedirs(folder)
         shutil.copy(built["speech_probe.exe"], folder)
         for library in c["libraries"]:
-            shutil.copy(built[library], folder)
+            if library != "nvda":
+                shutil.copy(built[library], folder)
         log = os.path.join(folder, "calls.txt")
-        rc, out, err = s.wine(os.path.join(folder, "speech_probe.exe"), c["steps"],
-                              extra_env=dict(c["modes"], STANDIN_LOG=log))
+        nvda = None
+        try:
+            if "nvda" in c["libraries"]:
+                nvda = s.popen_ready(built["nvda_standin.exe"], extra_env={"STANDIN_LOG": log})
+            rc, out, err = s.wine(os.path.join(folder, "speech_probe.exe"), c["steps"],
+                                  extra_env=dict(c["modes"], STANDIN_LOG=log))
+        finally:
+            if nvda is not None:
+                kivtest.stop_process(nvda)
         out = out.splitlines()
         got_log = [line for line in winetest.read_log(log) if line not in TESTS]
         cases.eq(rc, 0, what + ": exit status")

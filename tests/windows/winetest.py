@@ -27,10 +27,19 @@ SPEECH_SOURCES = [os.path.join(SPEECH, f) for f in (
     "speech_worker.cpp", "speech_worker_windows.cpp")]
 STATIC = ["-static", "-static-libgcc", "-static-libstdc++"]
 
-# name -> (compiler, sources, extra flags, libraries)
+# NVDA's controller interface, whose RPC stubs widl makes: the client's for
+# the engine's NVDA back-end, the server's for the stand-in NVDA.
+WIDL = "i686-w64-mingw32-widl"
+NVDA_IDL = os.path.join(SPEECH, "nvda_controller.idl")
+NVDA_ACF = os.path.join(SPEECH, "nvda_controller.acf")
+STUB_OPTIONS = {"client": ["--prefix-client=nvda_rpc_", "-c", "-C"],
+                "server": ["--prefix-server=standin_", "-s", "-S"]}
+
+# name -> (compiler, sources, extra flags, libraries[, the RPC stub it needs])
 PROGRAMS = {
     "speech_probe.exe": (CXX, [os.path.join(HERE, "speech_probe.cpp")] + SPEECH_SOURCES,
-                         ["-std=c++17", "-I" + ROOT] + STATIC, ["-lole32", "-loleaut32", "-luuid"]),
+                         ["-std=c++17", "-I" + ROOT] + STATIC, ["-lole32", "-loleaut32", "-luuid", "-lrpcrt4"],
+                         "client"),
     "url_probe.exe": (CXX, [os.path.join(HERE, "url_probe.cpp")] + [
         os.path.join(ROOT, "game-kit", f) for f in (os.path.join("platform", "url_checks.cpp"),
                                                     os.path.join("misc", "file_checks.cpp"),
@@ -39,8 +48,7 @@ PROGRAMS = {
     "data_folder_probe.exe": (CXX, [os.path.join(HERE, "data_folder_probe.cpp"),
                                     os.path.join(ROOT, "game-kit", "platform", "user_data_folder_windows.cpp")],
                               ["-std=c++17", "-I" + ROOT] + STATIC, ["-lshell32"]),
-    "nvdaControllerClient32.dll": (CC, [os.path.join(HERE, "nvda_standin.c")],
-                                   ["-shared", "-Wl,--kill-at"], []),
+    "nvda_standin.exe": (CC, [os.path.join(HERE, "nvda_standin.c")], [], ["-lrpcrt4"], "server"),
     "SAAPI32.dll": (CC, [os.path.join(HERE, "sa_standin.c")], ["-shared", "-Wl,--kill-at"], []),
     "dolapi.dll": (CC, [os.path.join(HERE, "dolphin_standin.c")], ["-shared", "-Wl,--kill-at"], []),
     "window_standin.exe": (CC, [os.path.join(HERE, "window_standin.c")], [], []),
@@ -51,7 +59,7 @@ PROGRAMS = {
 
 def require_tools():
     """Ends the test, failed, when this machine lacks what it needs."""
-    for tool in (CXX, CC, "wine", "wineserver"):
+    for tool in (CXX, CC, WIDL, "wine", "wineserver"):
         if shutil.which(tool) is None:
             print("FAILED %s is not installed (tools/install-deps.sh --test)" % tool)
             sys.exit(1)
@@ -63,13 +71,45 @@ def _headers(sources):
     return sorted(os.path.join(d, f) for d in folders for f in os.listdir(d) if f.endswith(".h"))
 
 
+def _rpc_stub(side):
+    """NVDA's controller stub for side ("client" or "server"), made and
+    compiled once per content of the definition: (its header's folder, the
+    object). The client's header is named as the engine's sources include it."""
+    digest = hashlib.sha256(side.encode())
+    for path in (NVDA_IDL, NVDA_ACF):
+        with open(path, "rb") as f:
+            digest.update(f.read())
+    folder = os.path.join(CACHE, "build", "nvda_controller-%s-%s" % (side, digest.hexdigest()[:16]))
+    headers = os.path.join(folder, "include")
+    header_dir = os.path.join(headers, "game-kit", "screen-reader")
+    stub = os.path.join(folder, "nvda_controller_%s.c" % side)
+    target = os.path.join(folder, "nvda_controller_%s.o" % side)
+    if not os.path.exists(target):
+        os.makedirs(header_dir, exist_ok=True)
+        cmd = [WIDL, "-m32", "-Oif", "--acf=" + NVDA_ACF, "-h", "-H",
+               os.path.join(header_dir, "nvda_controller.h")] + STUB_OPTIONS[side] + [stub, NVDA_IDL]
+        partial = target + ".part%d" % os.getpid()
+        for step in (cmd, [CC, "-O1", "-c", "-o", partial, "-I" + header_dir, stub]):
+            proc = subprocess.run(step, capture_output=True, text=True)
+            if proc.returncode != 0:
+                raise RuntimeError("making NVDA's %s stub failed:\n%s" % (side, proc.stderr))
+        os.replace(partial, target)
+    include = headers if side == "client" else header_dir
+    return include, target
+
+
 def build(names):
     """Builds the named programs (once per content); returns {name: path}."""
     built = {}
     for name in names:
-        compiler, sources, flags, libs = PROGRAMS[name]
+        compiler, sources, flags, libs = PROGRAMS[name][:4]
+        extra = []
+        if len(PROGRAMS[name]) > 4:
+            include, stub = _rpc_stub(PROGRAMS[name][4])
+            flags = flags + ["-I" + include]
+            extra = [stub]
         digest = hashlib.sha256(" ".join([compiler] + flags + libs).encode())
-        for path in sorted(sources) + _headers(sources):
+        for path in sorted(sources) + _headers(sources) + extra:
             with open(path, "rb") as f:
                 digest.update(path.encode() + b"\0" + f.read())
         folder = os.path.join(CACHE, "build", name + "-" + digest.hexdigest()[:16])
@@ -77,7 +117,7 @@ def build(names):
         if not os.path.exists(target):
             os.makedirs(folder, exist_ok=True)
             partial = target + ".part%d" % os.getpid()
-            cmd = [compiler, "-O1", "-Wall", "-Wextra", "-o", partial] + flags + sources + libs
+            cmd = [compiler, "-O1", "-Wall", "-Wextra", "-o", partial] + flags + sources + extra + libs
             proc = subprocess.run(cmd, capture_output=True, text=True)
             if proc.returncode != 0:
                 raise RuntimeError("building %s failed:\n%s" % (name, proc.stderr))

@@ -122,9 +122,11 @@ class WineSession(kivtest.Session):
         return subprocess.Popen(["wine", exe] + list(args), cwd=cwd or self.work, env=env,
                                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
 
-    def popen_ready(self, exe, args=(), cwd=None):
+    def popen_ready(self, exe, args=(), cwd=None, extra_env=None):
         """Starts a Windows program that prints "ready" once it is set up."""
-        proc = subprocess.Popen(["wine", exe] + list(args), cwd=cwd or self.work, env=self.env,
+        env = dict(self.env)
+        env.update(extra_env or {})
+        proc = subprocess.Popen(["wine", exe] + list(args), cwd=cwd or self.work, env=env,
                                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         line = proc.stdout.readline().decode(errors="replace").strip()
         if line != "ready":
