@@ -11,6 +11,8 @@ void register_screen_reader(bind::namespace_builder& kiv) {
         .method<&screen_reader::repeat_last>("repeat_last")
         .property<&screen_reader::last_text>("last_text")
         .property<&screen_reader::interrupts>("interrupts")
+        .method<&screen_reader::braille>("braille")
+        .property<&screen_reader::has_braille>("has_braille")
         .method<&screen_reader::nvda_is_available>("nvda_is_available")
         .method<&screen_reader::speak_nvda>("speak_nvda")
         .method<&screen_reader::speak_nvda_interrupt>("speak_nvda_interrupt")

@@ -25,6 +25,7 @@ local function items()
     "Effects volume: " .. kiv.get_setting("effects_volume") .. " percent",
     "Voice speed: " .. speed_name(kiv.get_setting("voice_rate")),
     "Say item positions: " .. (kiv.get_setting("say_positions") == 1 and "on" or "off"),
+    "Braille: " .. (kiv.get_setting("braille") == 1 and "on" or "off"),
     "Back to main menu",
   }
 end
@@ -75,6 +76,7 @@ local actions = {
   function() choose_volume("effects_volume", "Effects") end,
   choose_speed,
   function() kiv.set_setting("say_positions", 1 - kiv.get_setting("say_positions")) end,
+  function() kiv.set_setting("braille", 1 - kiv.get_setting("braille")) end,
 }
 
 function M.run()

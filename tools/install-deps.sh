@@ -8,12 +8,13 @@ BUILD_PACKAGES="cmake g++ make pkg-config python3
 liballegro5-dev liballegro-audio5-dev liballegro-acodec5-dev liballegro-ttf5-dev
 libluajit-5.1-dev luajit lua-socket lua-sec lua-filesystem lua-dkjson
 libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
-libopenal-dev libspeechd-dev libespeak-ng-dev libpulse-dev libx11-dev
+libopenal-dev libspeechd-dev libespeak-ng-dev libpulse-dev libx11-dev libbrlapi-dev
 ffmpeg sox minetest-data sound-theme-freedesktop fonts-dejavu-core"
 
 TEST_PACKAGES="xvfb xdotool xclip x11-utils libgl1-mesa-dri openssl strace
 pulseaudio pulseaudio-utils libsox-fmt-all makehrtf
 speech-dispatcher speech-dispatcher-espeak-ng fonts-dejavu-core
+brltty
 clang-14 libfuzzer-14-dev
 g++-mingw-w64-i686 wine wine32:i386"
 

@@ -6,6 +6,7 @@
 #include "../misc/game_window.h"
 #include "../misc/player_settings.h"
 #include "../misc/stop_request.h"
+#include "../screen-reader/braille_display.h"
 #include "../soundplayer/soundplayer.h"
 
 #include <allegro5/allegro_ttf.h>
@@ -301,11 +302,20 @@ int dynamic_menu::run_extended(std::string filename, std::string text, unsigned 
     if (!queue)
         return -1;
     shift_down = shift_held_now();
+    // Routing keys pressed before this menu was there choose nothing in it.
+    while (braille_display::take_routing_key()) {
+    }
     if (start(queue.get(), filename, text, speak) != 0) {
         stop_playing();
         return -1;
     }
     for (;;) {
+        // A routing key over any cell of the braille display selects, as Enter does.
+        if (braille_display::take_routing_key()) {
+            int result = on_key(ALLEGRO_KEY_ENTER, text);
+            if (result != keep_running)
+                return result;
+        }
         ALLEGRO_EVENT event;
         // Whatever keys come, the sounds' fades move on and their output may rest.
         if (!al_wait_for_event_timed(queue.get(), &event, sound::wait_step())) {

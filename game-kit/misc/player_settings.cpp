@@ -37,6 +37,8 @@ void apply_effects(int percent) {
 
 void apply_voice_rate(int words_per_minute) { screen_reader::set_voice_rate(words_per_minute); }
 
+void apply_braille(int on) { screen_reader::set_braille(on != 0); }
+
 void apply_nothing(int) {}
 
 struct setting {
@@ -46,12 +48,13 @@ struct setting {
     int value;
 };
 
-std::array<setting, 4> settings = {{
+std::array<setting, 5> settings = {{
     {"music_volume", 0, 100, volume_step, 100, apply_music, 100},
     {"effects_volume", 0, 100, volume_step, 100, apply_effects, 100},
     {"voice_rate", screen_reader::min_voice_rate, screen_reader::max_voice_rate, 1, screen_reader::default_voice_rate,
      apply_voice_rate, screen_reader::default_voice_rate},
     {"say_positions", 0, 1, 1, 0, apply_nothing, 0},
+    {"braille", 0, 1, 1, 1, apply_braille, 1},
 }};
 
 std::string saved_to; // empty until a settings file is named
@@ -99,7 +102,7 @@ std::string trimmed(const std::string& text) {
 
 // Every known name's value from the file's lines, or false for one that is no
 // whole number within its range.
-bool parse(const std::string& text, std::array<int, 4>& values) {
+bool parse(const std::string& text, std::array<int, settings.size()>& values) {
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
@@ -131,7 +134,7 @@ bool load_settings(std::string path) {
         log("No settings file: its name is empty or holds a NUL byte; the defaults are in use.\n");
         path.clear();
     }
-    std::array<int, 4> values;
+    std::array<int, settings.size()> values;
     for (std::size_t i = 0; i < settings.size(); ++i)
         values[i] = settings[i].initial;
     const settings_file_text file = read_settings_file(path, most_file_bytes);

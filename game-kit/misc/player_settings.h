@@ -1,12 +1,13 @@
 // player_settings.h: what the player sets for the whole process: the music
-// and effects volumes, the built-in voice's speed and whether menus say where
-// an item stands. A change takes effect at once and, once a settings file has
+// and effects volumes, the built-in voice's speed, whether menus say where
+// an item stands and whether speech is shown in braille. A change takes effect at once and, once a settings file has
 // been named, is saved there at once.
 //
 // Settings, by name: "music_volume" and "effects_volume" in percent, 0 .. 100
 // in steps of 10 (100 as recorded, each step 3 dB less, 0 silence; effects
 // are every mixer but "music", and the 3D sounds); "voice_rate", the built-in
-// voice's words a minute, 80 .. 450 (175); "say_positions", 0 or 1 (0).
+// voice's words a minute, 80 .. 450 (175); "say_positions", 0 or 1 (0);
+// "braille", 0 or 1 (1): every spoken text shown on the braille display.
 #pragma once
 
 #include <string>

@@ -3,6 +3,7 @@
 #include "screen_reader.h"
 
 #include "../platform/platform_constants.h"
+#include "braille_display.h"
 #include "espeak_synth.h"
 #include "speech_backend.h"
 #include "speech_text.h"
@@ -71,14 +72,34 @@ bool speak_if_available(speech_backend& b, const std::string& text, bool interru
     return spoken;
 }
 
-// One back-end asked by name.
-bool spoken_by(speech_backend& b, const std::string& text, bool interrupt) {
-    return remembered(text, speak_if_available(b, text, interrupt));
-}
-
 // The screen readers, the system voice and the daemon, in the walk's order.
 std::array<speech_backend*, 7> walk_order(backend_set& b) {
     return {b.jaws.get(), b.nvda.get(), b.sa.get(), b.dolphin.get(), b.wineyes.get(), b.sapi.get(), b.sd.get()};
+}
+
+// The "braille" setting, and whether a screen reader's display took the last text.
+bool braille_on = true;
+bool reader_braille = false;
+
+// A screen reader's display first (the reader that speaks shows it too), then
+// the platform's own.
+bool shown(const std::string& text) {
+    if (!braille_on)
+        return false;
+    reader_braille = false;
+    if (backends) {
+        for (speech_backend* backend : walk_order(*backends))
+            if (backend->is_available() && backend->braille(text))
+                return reader_braille = true;
+    }
+    braille_display::take();
+    return braille_display::show(text);
+}
+
+// One back-end asked by name.
+bool spoken_by(speech_backend& b, const std::string& text, bool interrupt) {
+    shown(text);
+    return remembered(text, speak_if_available(b, text, interrupt));
 }
 
 // Every availability test runs on every call, even after a back-end spoke;
@@ -86,6 +107,7 @@ std::array<speech_backend*, 7> walk_order(backend_set& b) {
 // voice is the last resort.
 bool walk(const std::string& text, bool interrupt) {
     backend_set& b = all();
+    shown(text);
     bool result = false;
     for (speech_backend* backend : walk_order(b)) {
         if (backend->is_available() && !result)
@@ -113,6 +135,10 @@ int screen_reader::classes = 0;
 screen_reader::screen_reader() {
     if (classes++ == 0)
         open_builtin_if_no_daemon();
+    // The display is held from the first reader to the end of the process,
+    // not from reader to reader: between menus it would flash back to brltty.
+    if (braille_on)
+        braille_display::take();
 }
 
 screen_reader::~screen_reader() {
@@ -134,6 +160,21 @@ std::string screen_reader::last_text() const { return last_spoken; }
 unsigned screen_reader::interrupts() const { return interrupted; }
 
 bool screen_reader::speak_aside(std::string text, bool interrupt) { return walk(text, interrupt); }
+
+bool screen_reader::braille(std::string text) {
+    all();
+    return shown(text);
+}
+
+bool screen_reader::has_braille() const { return braille_on && (reader_braille || braille_display::held()); }
+
+void screen_reader::set_braille(bool on) {
+    braille_on = on;
+    if (!on) {
+        reader_braille = false;
+        braille_display::give_back();
+    }
+}
 
 void screen_reader::set_voice_rate(int words_per_minute) {
     wanted_voice_rate.store(std::clamp(words_per_minute, min_voice_rate, max_voice_rate));

@@ -42,6 +42,17 @@ class screen_reader {
     static constexpr int max_voice_rate = 450;
     static constexpr int default_voice_rate = 175;
 
+    // Braille: every text a reader speaks is shown as well, replacing the
+    // last one, on the running screen reader's display or, where the platform
+    // has one of its own, on that (braille_display.h). braille shows without
+    // speaking; true when a display took it.
+    bool braille(std::string text);
+    // True while a display shows what the readers say (the "braille" setting
+    // on, and a display taken or the last text taken by a screen reader's).
+    bool has_braille() const;
+    // The "braille" setting: off gives the display back, on takes it again.
+    static void set_braille(bool on);
+
     bool nvda_is_available();
     bool speak_nvda(std::string text);
     bool speak_nvda_interrupt(std::string text);

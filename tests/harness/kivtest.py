@@ -4,8 +4,11 @@
 A Session gives each test its own folder with HOME and XDG folders, its own
 X server (Xvfb), its own PulseAudio server with one null sink (kiv_sink, whose
 monitor can be recorded with parec), and its own speech server (the fake SSIP
-server of fake_ssip.py, reached through SPEECHD_ADDRESS). Nothing of the
-machine's own desktop, sound or speech is touched.
+server of fake_ssip.py, reached through SPEECHD_ADDRESS). Asked for, it also
+has a braille display: a real brltty with its Virtual driver and the display
+of braille_fixture.py, reached through BRLAPI_HOST; without one BRLAPI_HOST
+names a loopback port nothing listens on. Nothing of the machine's own
+desktop, sound, speech or braille is touched.
 
 Command line:
     kivtest.py lua KIV_RUN TEST.lua [ARGS...]
@@ -60,12 +63,14 @@ def stop_process(proc):
 class Session:
     """A private desktop: X server, audio server and speech server."""
 
-    def __init__(self, display=True, audio=True, speech=True):
+    def __init__(self, display=True, audio=True, speech=True, braille=False):
         self.want_display = display
         self.want_audio = audio
         self.want_speech = speech
+        self.want_braille = braille
         self.procs = []
         self.speech = None
+        self.braille = None
         self.dir = tempfile.mkdtemp(prefix="kivtest-")
         self.work = os.path.join(self.dir, "work")
         self.env = {}
@@ -93,7 +98,7 @@ class Session:
         env = {
             k: v
             for k, v in os.environ.items()
-            if not k.startswith(("DISPLAY", "PULSE", "SPEECHD", "XDG_", "WAYLAND"))
+            if not k.startswith(("DISPLAY", "PULSE", "SPEECHD", "XDG_", "WAYLAND", "BRLAPI_", "WINDOWPATH"))
         }
         env.update(
             HOME=home,
@@ -117,6 +122,7 @@ class Session:
             self._start_pulse()
         if self.want_speech:
             self._start_speech()
+        self._start_braille()
 
     def _start_xvfb(self):
         # A display number drawn at random, not the lowest free one: whatever
@@ -186,11 +192,23 @@ class Session:
         self.env["SPEECHD_CMD"] = os.path.join(self.dir, "no-speech-dispatcher")
         self.env["KIV_SPEECH_LOG"] = self.speech.log_path
 
+    def _start_braille(self):
+        import braille_fixture
+        if not self.want_braille:
+            self.env.update(BRLAPI_HOST="127.0.0.1:%d" % braille_fixture.free_brlapi_port(), BRLAPI_AUTH="none")
+            return
+        self.braille = braille_fixture.BrailleDisplay(self.dir)
+        self.env.update(self.braille.start(self.env))
+        self.procs.append(self.braille.proc)
+
     def stop(self):
         self._end_leftovers()
         if self.speech is not None:
             self.speech.stop()
             self.speech = None
+        if self.braille is not None:
+            self.braille.stop()
+            self.braille = None
         for proc in reversed(self.procs):
             stop_process(proc)
         self.procs = []

@@ -8,9 +8,9 @@ local audio = require("audiolib")
 local dir = os.getenv("KIV_TEST_DIR")
 local kiv_run = kiv.arg[1]
 
-local NAMES = { "music_volume", "effects_volume", "voice_rate", "say_positions" }
-local DEFAULTS = { music_volume = 100, effects_volume = 100, voice_rate = 175, say_positions = 0 }
-local DEFAULT_FILE = "music_volume=100\neffects_volume=100\nvoice_rate=175\nsay_positions=0\n"
+local NAMES = { "music_volume", "effects_volume", "voice_rate", "say_positions", "braille" }
+local DEFAULTS = { music_volume = 100, effects_volume = 100, voice_rate = 175, say_positions = 0, braille = 1 }
+local DEFAULT_FILE = "music_volume=100\neffects_volume=100\nvoice_rate=175\nsay_positions=0\nbraille=1\n"
 
 local function current()
   local parts = {}
@@ -55,7 +55,7 @@ local function loaded_elsewhere(path, after)
   return in_new_process(string.format([[
 local read = kiv.load_settings(%q)
 local parts = {}
-for _, name in ipairs({ "music_volume", "effects_volume", "voice_rate", "say_positions" }) do
+for _, name in ipairs({ "music_volume", "effects_volume", "voice_rate", "say_positions", "braille" }) do
   parts[#parts + 1] = name .. "=" .. kiv.get_setting(name)
 end
 print(tostring(read) .. " " .. table.concat(parts, " "))
@@ -84,6 +84,7 @@ t.case("set_setting: limits and steps; nothing is saved before a file is named",
     { "voice_rate", 79, false, 175 }, { "voice_rate", 451, false, 175 }, { "voice_rate", 300.4, true, 300 },
     { "voice_rate", 80, true, 80 }, { "voice_rate", 450, true, 450 },
     { "say_positions", 1, true, 1 }, { "say_positions", 2, false, 1 }, { "say_positions", 0, true, 0 },
+    { "braille", 0, true, 0 }, { "braille", 2, false, 0 }, { "braille", 1, true, 1 },
     { "loudness", 5, false, 0 },
   }
   for _, c in ipairs(cases) do
@@ -106,12 +107,13 @@ t.case("a missing file: the defaults, and every change saved; a new process read
   t.eq(t.read_file(path), nil, "nothing written for a missing file")
   t.ok(kiv.set_setting("music_volume", 60), "music 60")
   t.ok(kiv.set_setting("say_positions", 1), "places on")
-  t.eq(t.read_file(path), "music_volume=60\neffects_volume=100\nvoice_rate=175\nsay_positions=1\n", "saved at once")
+  t.eq(t.read_file(path), "music_volume=60\neffects_volume=100\nvoice_rate=175\nsay_positions=1\nbraille=1\n",
+    "saved at once")
   t.eq(leftovers(folder), "0", "no copy left beside it")
   local out, log = loaded_elsewhere(path, 'kiv.set_setting("voice_rate", 250)')
   t.eq(out, "true " .. with({ music_volume = 60, say_positions = 1 }) .. "\n", "read in a new process")
   t.eq(log, "", "nothing logged")
-  t.eq(t.read_file(path), "music_volume=60\neffects_volume=100\nvoice_rate=250\nsay_positions=1\n",
+  t.eq(t.read_file(path), "music_volume=60\neffects_volume=100\nvoice_rate=250\nsay_positions=1\nbraille=1\n",
     "the new process's change saved")
   t.eq(kiv.load_settings(path), true, "read here again")
   t.eq(current(), with({ music_volume = 60, voice_rate = 250, say_positions = 1 }), "as saved")
@@ -159,7 +161,7 @@ t.case("a failed write leaves the old copy and logs one line", function()
   out, log = loaded_elsewhere(folder .. "/new folder/settings.txt", 'print(kiv.set_setting("effects_volume", 10))')
   t.eq(out, "false " .. described(DEFAULTS) .. "\ntrue\n", "a missing folder")
   t.eq(t.read_file(folder .. "/new folder/settings.txt"),
-    "music_volume=100\neffects_volume=10\nvoice_rate=175\nsay_positions=0\n", "saved in the folder made for it")
+    "music_volume=100\neffects_volume=10\nvoice_rate=175\nsay_positions=0\nbraille=1\n", "saved in the folder made for it")
   t.eq(log, "", "nothing logged")
   t.write_file(folder .. "/a file", "mine\n")
   out, log = loaded_elsewhere(folder .. "/a file/settings.txt", 'print(kiv.set_setting("effects_volume", 10))')
