@@ -35,11 +35,29 @@ namespace {
 
 const char* const traceback_key = "kiv.traceback";
 
+// An error's text as a line holds it: at most this many bytes (never cut
+// inside a UTF-8 sequence), then its full length. Any real message fits many
+// times over; of data that got into an error, its start tells what it was,
+// and a huge one is never copied whole. The front end cuts a mini-game's
+// error to the same bound.
+constexpr std::size_t error_text_bound = 4096;
+
+std::string bounded_error_text(const char* text, std::size_t size) {
+    if (size <= error_text_bound)
+        return std::string(text, size);
+    std::size_t at = error_text_bound;
+    while (at > error_text_bound - 3 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
+        --at;
+    return std::string(text, at) + "... [cut: " + std::to_string(size) + " bytes in all]";
+}
+
 // The message handler: the error itself goes on unchanged (it makes the
 // "ERR: " line); its traceback is kept aside, taken where the error was raised.
 int keep_traceback(lua_State* L) {
-    const char* text = lua_tostring(L, 1);
-    luaL_traceback(L, L, text ? text : "(an error value that is not text)", 1);
+    std::size_t size = 0;
+    const char* text = lua_tolstring(L, 1, &size);
+    const std::string message = text ? bounded_error_text(text, size) : "(an error value that is not text)";
+    luaL_traceback(L, L, message.c_str(), 1);
     lua_setfield(L, LUA_REGISTRYINDEX, traceback_key);
     lua_settop(L, 1);
     return 1;
@@ -64,10 +82,15 @@ bool LuaEngine::ExecuteFile(const char* file) {
         return true;
     lua_getfield(m_L, LUA_REGISTRYINDEX, traceback_key);
     const char* trace = lua_tostring(m_L, -1);
-    const char* text = lua_tostring(m_L, -2);
+    std::size_t size = 0;
+    const char* text = lua_tolstring(m_L, -2, &size);
     // A file that does not load has no traceback: its message names file and line.
-    if (!stop_requested())
-        std::fprintf(stderr, "%s\n", trace ? trace : (text ? text : "(an error value that is not text)"));
+    if (!stop_requested()) {
+        const std::string shown = trace  ? trace
+                                  : text ? bounded_error_text(text, size)
+                                         : "(an error value that is not text)";
+        std::fprintf(stderr, "%s\n", shown.c_str());
+    }
     std::fflush(stderr);
     lua_pop(m_L, 1);
     report_errors(1);
@@ -84,10 +107,11 @@ void LuaEngine::report_errors(int state) {
         return;
     }
     // An error value without a text form (error({})) still gives its line.
-    const char* text = lua_tostring(m_L, -1);
+    std::size_t size = 0;
+    const char* text = lua_tolstring(m_L, -1, &size);
     std::string line = "ERR: ";
     if (text)
-        line += text;
+        line += bounded_error_text(text, size);
     line += "\n";
     log(line);
     lua_pop(m_L, 1);

@@ -1,6 +1,90 @@
 -- game_menu: the installed mini-games, single play through the house's rooms,
 -- and the runs through the whole house (linear play, survival mode).
 
+-- The standard functions the recovery from a game needs, kept whatever a
+-- game does to the globals.
+local pcall, xpcall, rawget, rawset, rawequal = pcall, xpcall, rawget, rawset, rawequal
+local tostring, type, unpack, pairs, ipairs = tostring, type, unpack, pairs, ipairs
+local sort, concat, maxn, traceback = table.sort, table.concat, table.maxn, debug.traceback
+local byte, sub = string.byte, string.sub
+local raw_getmetatable, raw_setmetatable = debug.getmetatable, debug.setmetatable
+
+-- The front end's globals: every one there is once the libraries and the
+-- shared library have loaded (kiv, the standard libraries, json, http, lfs,
+-- respath, select, move, house, default_house, buy_url, next_diagonal and the
+-- library's functions), and those the start module sets afterwards and reads
+-- after a game. A game's own (its position, pool, timers, its entry function)
+-- are not among them.
+local front_end_globals = { "sr", "kb", "music", "main_menu", "choice" }
+local later = {}
+for _, global_name in ipairs(front_end_globals) do later[global_name] = true end
+for global_name in pairs(_G) do
+  if not later[global_name] then front_end_globals[#front_end_globals + 1] = global_name end
+end
+
+-- What a game may leave in the globals the library reads from it: its own
+-- keyboard in kb, and the axis of its next diagonal step.
+local left_by_games = {
+  kb = function(v) return type(v) == "userdata" end,
+  next_diagonal = function(v) return v == "x" or v == "y" end,
+}
+
+local function take_globals()
+  local values = {}
+  for i, global_name in ipairs(front_end_globals) do values[i] = rawget(_G, global_name) end
+  return { values = values, metatable = raw_getmetatable(_G) }
+end
+
+-- Puts the front end's globals back as they were; the names a game changed
+-- beyond what it may, sorted.
+local function put_back_globals(taken)
+  local changed = {}
+  for i, global_name in ipairs(front_end_globals) do
+    local now, was = rawget(_G, global_name), taken.values[i]
+    if not rawequal(now, was) then
+      rawset(_G, global_name, was)
+      local may = left_by_games[global_name]
+      if not (may and may(now)) then changed[#changed + 1] = global_name end
+    end
+  end
+  sort(changed)
+  if not rawequal(raw_getmetatable(_G), taken.metatable) then
+    raw_setmetatable(_G, taken.metatable)
+    changed[#changed + 1] = "the metatable of _G"
+  end
+  return changed
+end
+
+-- An error's text for the log, whatever the value: a __tostring that fails or
+-- gives no text is named instead, and a text longer than the bound is cut
+-- before anything copies it. The bound is the engine's for its "ERR: " lines:
+-- any real message fits many times over, and the start of data that got into
+-- an error is enough to know it. With its traceback, an entry stays within
+-- four times that.
+local ERROR_TEXT_BOUND = 4096
+
+local function cut(text, bound)
+  if #text <= bound then return text end
+  -- Not inside a UTF-8 sequence.
+  local at = bound
+  while at > bound - 3 and byte(text, at + 1) >= 0x80 and byte(text, at + 1) < 0xC0 do at = at - 1 end
+  return sub(text, 1, at) .. "... [cut: " .. #text .. " bytes in all]"
+end
+
+local function error_text(value)
+  local ok, text = pcall(tostring, value)
+  if not ok or type(text) ~= "string" then
+    return "(an error value of type " .. type(value) .. " whose __tostring "
+      .. (ok and ("gave a " .. type(text)) or "failed") .. ")"
+  end
+  return cut(text, ERROR_TEXT_BOUND)
+end
+
+-- The traceback is taken where the error was raised.
+local function game_error(value)
+  return cut(traceback(error_text(value), 2), 4 * ERROR_TEXT_BOUND)
+end
+
 local function module_name(identifier)
   return (identifier:gsub(" ", "_"))
 end
@@ -50,12 +134,23 @@ function run_game(identifier, ...)
 end
 
 -- A mini-game's error stops that game only: the log gets the error with its
--- traceback, the player is told, and the menus or the run go on. What the
--- game returned otherwise.
+-- traceback, the player is told, and the menus or the run go on. Whatever
+-- the game did to the front end's globals is undone, and the log names them.
+-- What the game returned otherwise.
 local function play(identifier, ...)
-  local results = { xpcall(run_game, debug.traceback, identifier, ...) }
-  if results[1] then return unpack(results, 2, table.maxn(results)) end
-  kiv.log("The mini-game " .. identifier .. " stopped because of an error: " .. tostring(results[2]) .. "\n")
+  local taken = take_globals()
+  local results = { xpcall(run_game, game_error, identifier, ...) }
+  local changed = put_back_globals(taken)
+  if not results[1] then
+    -- Not text only when the handler itself failed (out of memory).
+    local report = type(results[2]) == "string" and results[2] or error_text(results[2])
+    kiv.log("The mini-game " .. identifier .. " stopped because of an error: " .. report .. "\n")
+  end
+  if #changed > 0 then
+    kiv.log("The mini-game " .. identifier .. " changed globals of the front end, now put back: "
+      .. concat(changed, ", ") .. "\n")
+  end
+  if results[1] then return unpack(results, 2, maxn(results)) end
   -- Its sounds and keyboards go with it, unless its globals hold them.
   collectgarbage()
   if kb == nil then kb = kiv.keyboard() end
@@ -109,10 +204,12 @@ local function run_summary(survival, played, total, lost_at, left)
   show_message(lines, lines)
 end
 
+-- The runs and menus go on from locals: the globals they also write are
+-- names a game may use for its own.
 function linear_play(survival)
   fade_music()
-  games = list_available_games()
-  if #games == 0 then
+  local installed = list_available_games()
+  if #installed == 0 then
     if kb == nil then kb = kiv.keyboard() end
     show_message({ "You don't have any games installed. Please redownload creepstead or contact VKT for assistance." })
     return
@@ -127,7 +224,7 @@ function linear_play(survival)
       table.insert(shuffled, math.random(1, #shuffled + 1), identifier)
     end
     for _, identifier in ipairs(shuffled) do
-      if contains(games, identifier) then
+      if contains(installed, identifier) then
         local score
         result, score = play(identifier)
         played = played + 1
@@ -146,13 +243,15 @@ local store_items = {
 
 -- Play or learn the sounds of one game until the player goes back.
 local function game_options(identifier)
-  menu2 = sounded_menu({ "Play", "learn sounds", "back" })
+  local menu = sounded_menu({ "Play", "learn sounds", "back" })
+  menu2 = menu
   while true do
-    choice4 = menu2:run_extended("", "Select an option from the menu", 1, true)
-    if choice4 == 1 then
+    local choice = menu:run_extended("", "Select an option from the menu", 1, true)
+    choice4 = choice
+    if choice == 1 then
       fade_music()
       play(identifier)
-    elseif choice4 == 2 then
+    elseif choice == 2 then
       fade_music()
       kiv.learn_sounds("sounds/" .. module_name(identifier))
     else
@@ -175,31 +274,34 @@ local function room_menu(room)
     end
   end
   games = identifiers
-  none = false
+  local store = false
   if #items == 0 then
     items[#items + 1] = store_items.none
-    none = true
+    store = true
   elseif #items < #room.games then
     items[#items + 1] = store_items.some
-    none = true
+    store = true
   end
+  none = store
   items[#items + 1] = "Back to room selection"
-  games_menu = sounded_menu(items)
+  local menu = sounded_menu(items)
+  games_menu = menu
   local back = #items
   local intro = lfs.attributes(room.sound, "mode") == "file" and room.sound or ""
   while true do
-    choice3 = games_menu:run_extended(intro, "Select a game from this room...", 1, true)
+    local choice = menu:run_extended(intro, "Select a game from this room...", 1, true)
     -- A walk-in sound that does not play is no reason to leave the room.
-    if choice3 == -1 and intro ~= "" then
-      choice3 = games_menu:run_extended("", "Select a game from this room...", 1, true)
+    if choice == -1 and intro ~= "" then
+      choice = menu:run_extended("", "Select a game from this room...", 1, true)
     end
+    choice3 = choice
     intro = ""
-    if none and choice3 == back - 1 then
+    if store and choice == back - 1 then
       if not kiv.open_url(buy_url) then announce("The store page could not be opened.") end
-    elseif choice3 == 0 or choice3 == -1 or choice3 == back then
+    elseif choice == 0 or choice == -1 or choice == back then
       return
-    elseif choice3 >= 1 and choice3 < back then
-      game_options(identifiers[choice3])
+    elseif choice >= 1 and choice < back then
+      game_options(identifiers[choice])
     end
   end
 end
@@ -208,11 +310,14 @@ function game_menu()
   if #house == 0 then return end
   modes = {}
   for i, room in ipairs(house) do modes[i] = spoken_name(room.name) end
-  modes[#modes + 1] = "Back to main menu"
-  modes_menu = sounded_menu(modes)
+  local back = #modes + 1
+  modes[back] = "Back to main menu"
+  local menu = sounded_menu(modes)
+  modes_menu = menu
   while true do
-    choice2 = modes_menu:run_extended("", "Select a room of the house", 1, true)
-    if choice2 == #modes or choice2 == 0 or choice2 == -1 then return end
-    if house[choice2] then room_menu(house[choice2]) end
+    local choice = menu:run_extended("", "Select a room of the house", 1, true)
+    choice2 = choice
+    if choice == back or choice == 0 or choice == -1 then return end
+    if house[choice] then room_menu(house[choice]) end
   end
 end

@@ -409,3 +409,63 @@ class Player:
             err += b"\n[timed out]\n" + stacks
         log = self.session.errors_log(self.cwd) or ""
         return self.proc.returncode, out.decode(errors="replace"), err.decode(errors="replace"), log
+
+
+
+# Mini-games that misbehave on the way out: (identifier, what it does, a
+# regular expression for each line errors.log must hold after "The mini-game
+# <identifier> "; none for a game that breaks nothing). Each first notes its
+# name in runs.txt. Whatever the error value, and whatever the game did to
+# the front end's globals, the menus and runs go on.
+def _stopped(text):
+    return re.escape("stopped because of an error: " + text) + "$"
+
+
+def _changed(names):
+    return re.escape("changed globals of the front end, now put back: " + names) + "$"
+
+
+BAD_TOSTRING = 'error(setmetatable({}, {__tostring = function() error("x") end}))'
+TOSTRING_FAILED = "(an error value of type table whose __tostring failed)"
+BAD_GAMES = [
+    ("tostring_fails", BAD_TOSTRING, [_stopped(TOSTRING_FAILED)]),
+    ("tostring_table", 'error(setmetatable({}, {__tostring = function() return {} end}))',
+     [_stopped("(an error value of type table whose __tostring gave a table)")]),
+    ("nil_error", "error(nil)", [_stopped("nil")]),
+    ("keyboard_number", "kb = 5\nreturn false", [_changed("kb")]),
+    ("keyboard_number_error", "kb = 5\n" + BAD_TOSTRING, [_stopped(TOSTRING_FAILED), _changed("kb")]),
+    ("no_reader", 'sr = nil\nerror("no reader")', [r"stopped because of an error: .*extras/no_reader:\d+: no reader$",
+                                                   _changed("sr")]),
+    ("select_text", 'select = "x"\nreturn false', [_changed("select")]),
+    ("music_false", 'music = false\nerror("no music")', [r"stopped because of an error: .*: no music$",
+                                                         _changed("music")]),
+    ("no_json", "json = nil\nshow_message = nil\nreturn false", [_changed("json, show_message")]),
+    ("main_choice", "choice = 7\nmain_menu = 5\nreturn false", [_changed("choice, main_menu")]),
+    ("huge_message", 'error(string.rep("m", 64 * 1024 * 1024), 0)',
+     [_stopped("m" * 4096 + "... [cut: 67108864 bytes in all]")]),
+    # What the library lets a game leave: its keyboard, its next diagonal
+    # axis, and globals of its own, which stay from one play to the next.
+    ("fair_play", 'kb = kiv.keyboard()\nnext_diagonal = "y"\nfair_plays = (fair_plays or 0) + 1\n'
+     'kiv.log("fair_play played " .. fair_plays .. "\\n")\nreturn false', []),
+]
+
+
+def write_bad_games(folder):
+    for identifier, misbehaviour, _ in BAD_GAMES:
+        write_minigame(folder, identifier, 'local f = io.open("runs.txt", "a") f:write("%s\\n") f:close()\n%s'
+                       % (identifier, misbehaviour))
+
+
+def bad_games_logged(cases, what, log, times=1):
+    """Checks that log names each bad game and its problem, `times` times
+    each, and that no line passes the error bound by more than its frame."""
+    lines = log.splitlines()
+    for identifier, _, said in BAD_GAMES:
+        prefix = "The mini-game %s " % identifier
+        mine = [l[len(prefix):] for l in lines if l.startswith(prefix)]
+        found = [sum(1 for l in mine if re.match(rx, l)) for rx in said]
+        cases.check(found == [times] * len(said) and len(mine) == len(said) * times,
+                    "%s, %s: errors.log names the game and its problem" % (what, identifier),
+                    [l[:200] for l in mine])
+    longest = max((len(l) for l in lines), default=0)
+    cases.check(longest < 4096 + 200, "%s: no line of errors.log much longer than the error bound" % what, longest)

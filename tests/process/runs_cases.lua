@@ -107,6 +107,44 @@ if mode == "installed" then
       t.eq(shown, case[3]:format(played), "the summary")
     end
   end)
+elseif mode == "bad" then
+  -- The first room's games break on the way out (frontend.BAD_GAMES): each
+  -- run still plays every game, the second room's too, ends with its
+  -- summary, and leaves the front end's globals as they were.
+  local shown = {}
+  local real_show_message = show_message
+  show_message = function(lines, copy)
+    shown[#shown + 1] = table.concat(lines, " ")
+    return real_show_message(lines, copy)
+  end
+  local shared = { "respath", "json", "http", "lfs", "sr", "select", "move", "music", "house", "default_house",
+    "buy_url", "next_diagonal", "kiv", "show_message", "announce", "spoken_name", "tostring", "choice", "main_menu" }
+  local all = {}
+  for _, room in ipairs(house) do
+    for _, identifier in ipairs(room.games) do all[#all + 1] = identifier end
+  end
+  for i, case in ipairs({
+    { false, "Linear play is over. You played every game in the house. Games played: %d. Total score: 7." },
+    { true, "Survival mode is over. You survived every game in the house. Games played: %d. Total score: 7." },
+  }) do
+    t.case("a run over games that break on the way out (survival " .. tostring(case[1]) .. ")", function()
+      local before = {}
+      for j, global_name in ipairs(shared) do before[j] = rawget(_G, global_name) end
+      os.remove("runs.txt")
+      local ok, err
+      closing(function() ok, err = pcall(linear_play, case[1]) end)
+      t.ok(ok, "the run ended normally: " .. tostring(err))
+      local names = {}
+      for name in (t.read_file("runs.txt") or ""):gmatch("[^\n]+") do names[#names + 1] = name end
+      t.eq(t.sorted(names), t.sorted(all), "every game ran once")
+      t.eq(shown[#shown], case[2]:format(#all), "the summary")
+      for j, global_name in ipairs(shared) do
+        t.ok(rawequal(rawget(_G, global_name), before[j]), global_name .. " is as before")
+      end
+      t.eq(type(kb), "userdata", "kb is a keyboard")
+      t.eq(fair_plays, i, "a game's own global stays")
+    end)
+  end
 else
   local message = "You don't have any games installed. Please redownload creepstead or contact VKT for assistance."
 local spoken_message = message:gsub("VKT", "V K T")

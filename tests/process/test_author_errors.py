@@ -6,7 +6,9 @@ and SIGINT end a run through its normal shutdown, wherever the script
 waits, and every line logged before them is in errors.log. The game:
 a mini-game that raises an error mid-play stops alone (the player is told,
 errors.log gets the traceback, the menus answer again), in single play and
-in linear play, which goes on to the next game."""
+in linear play, which goes on to the next game; so does one that breaks on
+the way out (frontend.BAD_GAMES). An error's text is cut to a bound in every
+line it makes."""
 
 import json
 import os
@@ -17,7 +19,8 @@ import sys
 import time
 
 from enginerun import Cases, build_dir, kivtest, write_script
-from frontend import MAIN_PROMPT, HouseServer, Player, game_folder, write_minigame
+from frontend import (BAD_GAMES, GAMES_PROMPT, MAIN_PROMPT, OPTIONS_PROMPT, ROOM_PROMPT, HouseServer, Player,
+                      bad_games_logged, game_folder, write_bad_games, write_minigame)
 
 cases = Cases()
 kiv_run = os.path.join(build_dir(), "kiv-run")
@@ -30,7 +33,11 @@ SCRIPTS = [
      "errors.lua:2:", ["stack overflow", "stack traceback:"]),
     ("a file that does not compile", "x = 1\nfunction (\n", "errors.lua:2:", []),
     ("an error value that is not text", "error({})\n", "errors.lua:1:", ["stack traceback:"]),
+    ("an error message over the bound", 'error(string.rep("m", 64 * 1024 * 1024))\n', "errors.lua:1:",
+     ["m" * 4000 + "... [cut: ", " bytes in all]\nstack traceback:"]),
 ]
+# The text of an error is cut to 4096 bytes in the log and on standard error.
+LONGEST_ERR_LINE = len("ERR: ") + 4096 + 100
 
 with kivtest.Session(display=False, audio=False, speech=False) as s:
     for what, text, place, holds in SCRIPTS:
@@ -43,6 +50,8 @@ with kivtest.Session(display=False, audio=False, speech=False) as s:
             cases.check(h in err, "kiv-run, %s: standard error holds %r" % (what, h), err[-2000:])
         errors = [l for l in log.splitlines() if l.startswith("ERR: ")]
         cases.eq(len(errors), 1, "kiv-run, %s: one ERR line in errors.log" % what)
+        cases.check(max(len(l) for l in log.splitlines() + [""]) < LONGEST_ERR_LINE and len(err) < 64 * 1024,
+                    "kiv-run, %s: the ERR line and standard error are bounded" % what, (len(log), len(err)))
     script = write_script(s, "fine.lua", 'print("fine")\n')
     rc, out, err = s.run([kiv_run, script])
     cases.check(rc == 0 and out == "fine\n" and err == "",
@@ -173,6 +182,47 @@ try:
         rc, out, err, log = leave(p)
         cases.eq(rc, 0, "linear play: the game ends normally")
         traceback_logged("linear play", log)
+
+        # Single play of each game that breaks on the way out: the game's
+        # options come back and answer keys, then the room's list.
+        write_bad_games(folder)
+        server.body = json.dumps([{"name": "workshop", "sound": "sounds/none.opus",
+                                   "games": [g[0] for g in BAD_GAMES]}]).encode()
+        p = Player(s, [os.path.join(folder, "game"), "--house-url=" + server.url], folder, "Creepstead")
+        ok = p.focus() and p.skip_logo() and p.hear("Single game play")
+        if ok:
+            p.keys("Return")
+        if ok and p.hear("workshop"):
+            p.keys("Return")
+        for i, (identifier, _, said) in enumerate(BAD_GAMES):
+            what = "single play, " + identifier
+            spoken = identifier.replace("_", " ")
+            first = BAD_GAMES[0][0].replace("_", " ")
+            if i and p.hear(GAMES_PROMPT) and p.hear(first):
+                p.keys(*["Down"] * i)
+            if p.hear(spoken):
+                p.keys("Return")
+            if p.hear("Play"):
+                p.keys("Return")
+            if any(rx.startswith("stopped") for rx in said):
+                cases.check(p.hear(spoken + " stopped because of an error."), what + ": the player hears it stopped",
+                            p.report())
+                p.hold_until("Return", OPTIONS_PROMPT, first_wait=0.5, every=3.0)
+            else:
+                p.hear(OPTIONS_PROMPT)
+            if p.hear("Play"):
+                p.keys("Down")
+            cases.check(p.hear("learn sounds"), what + ": the game's options come back and answer keys", p.report())
+            p.keys("Escape")
+        if p.hear(GAMES_PROMPT):
+            p.keys("Escape")
+        if p.hear(ROOM_PROMPT):
+            p.keys("Escape")
+        cases.check(p.hear(MAIN_PROMPT), "single play of the bad games: the main menu comes back", p.report())
+        rc, out, err, log = leave(p)
+        cases.eq(rc, 0, "single play of the bad games: the game ends normally")
+        cases.check("ERR:" not in log, "single play of the bad games: nothing escaped", log[-2000:])
+        bad_games_logged(cases, "single play", log)
 finally:
     shutil.rmtree(folder, ignore_errors=True)
 sys.exit(cases.finish())

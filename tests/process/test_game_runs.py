@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Linear play and survival mode over test mini-games installed in a private
-game folder (runs_cases.lua), and both with no game installed."""
+game folder (runs_cases.lua), both with no game installed, and both over
+mini-games that break on the way out (frontend.BAD_GAMES)."""
 
 import json
 import os
@@ -8,7 +9,8 @@ import shutil
 import sys
 
 from enginerun import Cases, build_dir, kivtest
-from frontend import cache_file, closed_port_url, data_folder, game_folder, write_minigame
+from frontend import (BAD_GAMES, bad_games_logged, cache_file, closed_port_url, data_folder, game_folder,
+                      write_bad_games, write_minigame)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 GAME = """local f = io.open("runs.txt", "a") f:write("%s\\n") f:close()
@@ -20,24 +22,37 @@ return false"""
 HOUSE = [{"name": "first room", "sound": "sounds/first.wav", "games": ["a", "b", "c", "d"]},
          {"name": "second room", "sound": "sounds/second.wav", "games": ["e", "f"]}]
 
+# The bad games, then a room whose game plays and scores 7.
+BAD_HOUSE = [{"name": "first room", "sound": "sounds/first.wav", "games": [g[0] for g in BAD_GAMES]},
+             {"name": "second room", "sound": "sounds/second.wav", "games": ["calm"]}]
+CALM = 'local f = io.open("runs.txt", "a") f:write("calm\\n") f:close()\nreturn false, 7'
+
 cases = Cases()
 status = 0
-for mode, installed in (("installed", "abcde"), ("none", "")):
+for mode, house, installed in (("installed", HOUSE, "abcde"), ("none", HOUSE, ""), ("bad", BAD_HOUSE, "")):
     folder = game_folder(build_dir())
     try:
         for name in installed:
             write_minigame(folder, name, GAME % (name, name))
+        if mode == "bad":
+            write_bad_games(folder)
+            write_minigame(folder, "calm", CALM)
         with kivtest.Session() as s:
             os.makedirs(data_folder(s))
             with open(cache_file(s), "w") as f:
-                json.dump(HOUSE, f)
+                json.dump(house, f)
             rc, out, err = s.run([os.path.join(folder, "kiv-run"), os.path.join(HERE, "runs_cases.lua"),
                                   "--house-url=" + closed_port_url(), mode], cwd=folder, timeout=240)
             log = s.errors_log(folder) or ""
         sys.stdout.write(out)
         found = kivtest.SUMMARY.findall(out)
         cases.check(rc == 0 and found and found[-1][1] == "0", mode + ": every case passed", err[-2000:])
-        cases.check("ERR:" not in log, mode + ": no script error", log)
+        cases.check("ERR:" not in log, mode + ": no script error", log[-2000:])
+        if mode == "bad":
+            # One linear run, then one survival run.
+            bad_games_logged(cases, "linear play and survival mode", log, times=2)
+            cases.check("fair_play played 2\n" in log, "a game's own globals stay from one play to the next",
+                        log[-2000:])
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 
