@@ -12,11 +12,14 @@ Played here: a win over all the yards (one jump too strong, landing in a
 bush), a loss (a jump too weak, then holes until no life is left), leaving
 with Escape and Enter (nothing of the yard is said before the first yard;
 Escape at the question goes on; every sound pauses while the question is
-open; Escape at the power bar only calls the jump off), and, in a desktop of
-its own while those run, a player standing still until the time runs out
-(the warning, the ticking, the loss). The best score is written by the win
-and announced by the next run. Each end names its reason, score, time and
-the yards crossed in the one format of the mini-games."""
+open; Escape at the power bar only calls the jump off), and, each in a
+desktop of its own while those run, a player standing still until the time
+runs out (the warning, the ticking, the loss) and a player holding arrows
+down into what stops them (a bush, the ditch's bank, a hole), as a player
+holds a key: a held key walks no further until it is pressed again. The
+best score is written by the win and announced by the next run. Each end
+names its reason, score, time and the yards crossed in the one format of
+the mini-games."""
 
 import json
 import os
@@ -257,8 +260,9 @@ def play_loss(session, yards, best):
     result, out, err, log = g.finish()
     cases.check(result == "true", "loss: run_game returns true", "got %r; %s" % (result, err[-1500:]))
     if splash is not None:
-        # From the leap, when the bar has gone quiet, to the end of the splash.
-        heard, after = loudest_low(g, splash + 0.05, splash + 0.85), loudest_low(g, splash + 1.6, splash + 2.2)
+        # From Space going down (its tap held it 0.08 s before the press was
+        # over; the bar has nothing below 300 Hz) to the end of the splash.
+        heard, after = loudest_low(g, splash - 0.08, splash + 0.85), loudest_low(g, splash + 1.6, splash + 2.2)
         cases.check(heard > 4 * after, "loss: the splash is heard over the yard",
                     "levels %r, then %r" % (heard, after))
     for lives, t in falls:
@@ -391,6 +395,102 @@ def play_timeout(yard, found):
                           "seconds with a tick: %r" % ticks))
 
 
+# ---- held keys --------------------------------------------------------------------
+
+def held_plan(yard):
+    """Where to stand and which arrow to hold for each kind of HELD, before
+    the ditch of a yard: below a bush, beside a hole, and at the foot of a
+    column clear up to the ditch's bank; None when the yard has not all
+    three."""
+    start = (yard.start_x, 1)
+    blocked = yard.blocked()
+
+    def nearest(options):
+        options = [(len(route), stand, arrow) for stand, arrow in options if stand[1] < yard.ditch
+                   for route in [yard.path(start, stand)] if route]
+        return min(options)[1:] if options else None
+    plan = {
+        "bush": nearest(((bx, by - 1), "Up") for bx, by in yard.bushes if by < yard.ditch),
+        "hole": nearest(((hx - dx, hy - dy), ARROW[(dx, dy)]) for hx, hy in yard.holes if hy < yard.ditch
+                        for dx, dy in ARROW),
+        "ditch": nearest(((c, 1), "Up") for c in range(1, yard.width + 1)
+                         if all((c, row) not in blocked for row in range(1, yard.ditch))),
+    }
+    return plan if all(plan.values()) else None
+
+
+def held_bush(g, yard, stand, said, events, here):
+    return said.count("A bush.") == 1 and here == stand
+
+
+def held_ditch(g, yard, stand, said, events, here):
+    """Walked up to the bank, its warning heard whole (nothing said or cut
+    between it and C's answer but C's own interruption), no jump while Up
+    was held, and a fresh press of Up starts it."""
+    warning = "The ditch. Up to jump."
+    if said.count(warning) != 1 or JUMP in said or here != (stand[0], yard.ditch - 1):
+        return False
+    after = events[events.index(("speak", warning)) + 1:]
+    answer = next(i for i, (kind, text) in enumerate(after) if kind == "speak" and text.startswith("Column "))
+    if after[:answer] not in ([], [("cancel", None)]):
+        return False
+    tap(g, "Up")
+    jumped = g.hear(JUMP, 20)
+    tap(g, "Escape")
+    return jumped and g.hear("You stay on the bank.", 20)
+
+
+def held_hole(g, yard, stand, said, events, here):
+    return [m.group(1) for m in map(FALL.match, said) if m] == ["2"] and here == stand
+
+
+# (name, what is walked into, seconds the arrow is held, check(g, yard, stand,
+# said, events, here)): said is what was spoken from the press until C
+# answered after the release, events the speech server's record of it, here
+# where C said the player stands.
+HELD = [
+    ("held: Up held against a bush says it once", "bush", 3.0, held_bush),
+    ("held: Up held walks onto the ditch's bank, says it whole, and jumps only on a fresh press", "ditch", 3.0,
+     held_ditch),
+    ("held: an arrow held into a hole loses exactly one life", "hole", 2.0, held_hole),
+]
+
+
+def play_held(yard, found):
+    """Holds arrows down into what stops the player in the first yard, in a
+    desktop of its own while the other plays go on. Fills `found` with
+    (name, passed, detail) for the main thread to check."""
+    plan = held_plan(yard)
+    with kivtest.Session() as s:
+        g = MiniGame(s, ID, yard.seed)
+        if g.focus() and g.hear("Lantern sprint."):
+            tap(g, "Return")
+            g.hear(level_text(yard))
+            here = (yard.start_x, 1)
+            for name, kind, seconds, check in HELD:
+                stand, arrow = plan[kind]
+                here = walk(g, yard, here, stand)
+                if here != stand:
+                    found.append((name, False, "not at %r to hold %s; %s" % (stand, arrow, g.report())))
+                    break
+                first = len(s.speech.events())
+                g.hold(arrow, seconds)
+                here = where(g)
+                events = s.speech.events()[first:]
+                said = [text for what, text in events if what == "speak"]
+                found.append((name, check(g, yard, stand, said, events, here),
+                              "held %s at %r: said %r, then at %r; %s" % (arrow, stand, said, here, g.report())))
+                here = where(g)
+            tap(g, "Escape")
+            g.hear(QUESTION)
+            tap(g, "Return")
+            end_message(g, "You left the game.")
+            g.press_until_exit("Return", seconds=MESSAGE_KEY_SECONDS)
+        result, out, err, log = g.finish()
+        found.append(("held: run_game returns false", result == "false", "got %r; %s" % (result, err[-1500:])))
+        found.append(("held: no script error", "ERR:" not in log, log + err[-1500:]))
+
+
 with kivtest.Session() as s:
     yards, good, rc, err = layouts(s, LAYOUT_SEEDS)
     cases.check(rc == 0 and len(yards) == len(LAYOUT_SEEDS), "the layout code runs", err[-1500:])
@@ -409,6 +509,13 @@ with kivtest.Session() as s:
         timed = []
         timer_play = threading.Thread(target=play_timeout, args=(first, timed))
         timer_play.start()
+        held_yard = next((yards[seed][0] for seed in LAYOUT_SEEDS if yards.get(seed) and held_plan(yards[seed][0])),
+                         None)
+        cases.check(held_yard is not None, "a seed's first yard has a bush, a hole and a clear column before the ditch")
+        held = []
+        held_play = threading.Thread(target=play_held, args=(held_yard, held)) if held_yard else None
+        if held_play:
+            held_play.start()
         best = play_win(s, played)
         cases.check(os.path.exists(best_file(s)) and best is not None
                     and float(open(best_file(s)).read()) == best,
@@ -416,7 +523,9 @@ with kivtest.Session() as s:
         play_loss(s, played, best or 0)
         play_leave(s, played)
         timer_play.join()
-        for name, passed, detail in timed:
+        if held_play:
+            held_play.join()
+        for name, passed, detail in timed + held:
             cases.check(passed, name, detail)
         cases.eq(cut_off(s, STATE_TEXT), [], "no text that carries state is cut off within 0.5 s")
 sys.exit(cases.finish())
