@@ -62,10 +62,14 @@ end
 
 -- ---- checking a decoded document --------------------------------------------
 
+-- What JSON made a decoded value: "array", "object" or nil (json.null too).
+local function json_type(v)
+  local mt = type(v) == "table" and getmetatable(v)
+  return mt and mt.__jsontype or nil
+end
+
 local function is_array(v, limit)
-  if type(v) ~= "table" then return false end
-  local mt = getmetatable(v)
-  if mt and mt.__jsontype == "object" then return false end
+  if json_type(v) ~= "array" then return false end
   local n = 0
   for k in pairs(v) do
     n = n + 1
@@ -90,7 +94,7 @@ local function house_problem(doc)
     return "not a list of at most " .. max_rooms .. " rooms"
   end
   for i, room in ipairs(doc) do
-    if type(room) ~= "table" then return "room " .. i .. " is not an object" end
+    if json_type(room) ~= "object" then return "room " .. i .. " is not an object" end
     if not short_text(room.name) then return "room " .. i .. " has no name text" end
     if not short_text(room.sound) then return "room " .. i .. " has no sound file name" end
     if not is_array(room.games, max_games_per_room) then return "room " .. i .. " has no list of games" end
@@ -132,7 +136,9 @@ end
 -- The decoded house, or nil and the reason.
 local function decode_house(text)
   if nested_deeper(text, max_depth) then return nil, "nested deeper than " .. max_depth .. " levels" end
-  local ok, value, _, message = pcall(json.decode, text, 1, nil)
+  -- null as json.null, never nil: a nil leaves a hole in a list, and one at
+  -- its end would drop a bad last room or game unseen.
+  local ok, value, _, message = pcall(json.decode, text, 1, json.null)
   if not ok then return nil, tostring(value) end
   if message then return nil, tostring(message) end
   local problem = house_problem(value)

@@ -1,19 +1,24 @@
 #!/usr/bin/env python3
 """Whatever the saved copy or the server holds, the game reaches its main
-menu: documents from a small generator (wrong types at every level), nesting
-1,000 and 4,000 deep, a 10 MB string, an array of 100,000 rooms and
-houses at the size cap and one byte over it. Each start has one
-document as the saved copy and the next as the server's body, so every
-document is tried in both places."""
+menu and its room list offers the house it should: the server's when that is
+a house, else the saved copy's when that is one, else the built-in house.
+Documents from a small generator (wrong types at every level), nesting 1,000
+and 4,000 deep, a 10 MB string, an array of 100,000 rooms, a null in place
+of the last room or game, and houses at the size cap and one byte over it.
+Each start has one document as the saved copy and the next as the server's
+body, so every document is tried in both places. The room list is read at
+both ends: its first room, then Up twice past "Back to main menu" to its
+last."""
 
 import json
 import os
 import random
+import re
 import shutil
 import sys
 
 from enginerun import Cases, build_dir, kivtest
-from frontend import HouseServer, Player, cache_file, data_folder
+from frontend import MAIN_PROMPT, ROOM_PROMPT, HouseServer, Player, cache_file, data_folder
 
 SEED = int(os.environ.get("KIV_TEST_SEED", "20261221"))
 rng = random.Random(SEED)
@@ -66,6 +71,9 @@ def generated():
     docs.append(("brackets in a string do not nest",
                  [{"name": "[" * 1000, "sound": "s\\\"[{", "games": ["g"]}]))
     docs.append(("a 10 MB string", [{"name": "x" * (10 * 1024 * 1024), "sound": "s", "games": []}]))
+    # A null in a list is a wrong value like any other, at its end too.
+    docs.append(("a null in place of the last room", [{"name": "porch", "sound": "s", "games": ["g"]}, None]))
+    docs.append(("a null in place of the last game", [{"name": "porch", "sound": "s", "games": ["g", None]}]))
     docs.append(("an array of 100,000 rooms",
                  [{"name": "room %d" % i, "sound": "s", "games": ["g%d" % i]} for i in range(100000)]))
     docs.append(("the largest house accepted", at_size_cap(0)))
@@ -87,19 +95,99 @@ def text_of(doc):
     return doc if isinstance(doc, str) else json.dumps(doc)
 
 
+BUILT_IN = ["porch", "back yard", "celler"]
+MAX_ROOMS, MAX_GAMES, MAX_TEXT, MAX_DEPTH = 1000, 1000, 1024, 32
+
+
+def deeper_than(text, limit):
+    """Arrays and objects nested deeper than limit; strings do not count."""
+    depth, in_string, escaped = 0, False, False
+    for c in text:
+        if in_string:
+            if escaped:
+                escaped = False
+            elif c == "\\":
+                escaped = True
+            elif c == '"':
+                in_string = False
+        elif c == '"':
+            in_string = True
+        elif c in "[{":
+            depth += 1
+            if depth > limit:
+                return True
+        elif c in "]}":
+            depth -= 1
+    return False
+
+
+def short_text(v):
+    return isinstance(v, str) and len(v.encode("utf-8", "surrogatepass")) <= MAX_TEXT
+
+
+def identifier(v):
+    return (short_text(v) and v != "" and not v.startswith(".") and not any(c in v for c in "/\\\0")
+            and ".." not in v)
+
+
+def rooms_of(text):
+    """The room names of text when it is a house the game takes, else None."""
+    if len(text.encode()) > MAX_BYTES or deeper_than(text, MAX_DEPTH):
+        return None
+    try:
+        doc = json.loads(text)
+    except ValueError:
+        return None
+    if not isinstance(doc, list) or len(doc) > MAX_ROOMS:
+        return None
+    for room in doc:
+        if not (isinstance(room, dict) and short_text(room.get("name")) and short_text(room.get("sound"))
+                and isinstance(room.get("games"), list) and len(room["games"]) <= MAX_GAMES
+                and all(identifier(g) for g in room["games"])):
+            return None
+    return [room["name"] for room in doc]
+
+
+def spoken(name):
+    """A room's name as the speech server hears it (as globals' spoken_name
+    says it, to its first NUL); None when nothing of it is said."""
+    said = re.sub(r"(?<![A-Za-z])celler(?![A-Za-z])", "cellar", name.replace("_", " ")).split("\0")[0]
+    return said if said.strip(" \r\n") else None
+
+
 cases = Cases()
 print("generator seed", SEED)
 game = os.path.join(build_dir(), "game")
 with kivtest.Session() as s, HouseServer() as server:
-    def reaches_main_menu(name, url):
+    def plays(name, url, rooms):
+        """One start: the main menu, then "Single game play" and the room
+        list, which must offer rooms (a list of names) at both ends."""
         p = Player(s, [game, "--house-url=" + url], s.work, "Creepstead")
-        reached = False
+        reached = offered = False
         if p.focus():
             reached = p.skip_logo()
             if reached:
+                p.keys("Return")
+                if not rooms:
+                    # No rooms: the room list returns at once.
+                    offered = p.hear(MAIN_PROMPT)
+                else:
+                    first, last = spoken(rooms[0]), spoken(rooms[-1])
+                    offered = p.hear(ROOM_PROMPT) and (first is None or p.hear(first))
+                    if offered:
+                        p.keys("Up")
+                        offered = p.hear("Back to main menu")
+                    if offered:
+                        p.keys("Up")
+                        offered = last is None or p.hear(last)
+                    if offered:
+                        p.keys("Escape")
+                        p.hear(MAIN_PROMPT)
                 p.keys("Escape")
         rc, out, err, log = p.finish()
         cases.check(reached, name + ": the main menu", log[-500:] + err[-500:])
+        offer = "rooms %r to %r" % (rooms[0][:40], rooms[-1][:40]) if rooms else "no room"
+        cases.check(offered, name + ": the room list offers " + offer, p.report() + " " + log[-300:])
         cases.check(rc == 0 and "ERR:" not in log, name + ": a clean end", "status %r, log %r" % (rc, log[-500:]))
         return log
 
@@ -111,7 +199,10 @@ with kivtest.Session() as s, HouseServer() as server:
         with open(cache_file(s), "wb") as f:
             f.write(text_of(doc).encode())
         server.body = text_of(served).encode()
-        log = reaches_main_menu("saved %s, served %s" % (name, served_name), server.url)
+        rooms = rooms_of(text_of(served))
+        if rooms is None:
+            rooms = rooms_of(text_of(doc))
+        log = plays("saved %s, served %s" % (name, served_name), server.url, BUILT_IN if rooms is None else rooms)
         # Depth is counted in arrays and objects only, never inside strings.
         for which, doc_name, logged in (("saved", name, "Error reading saved house file! nested deeper than 32 levels"),
                                         ("served", served_name, "Error reading new house file! nested deeper than 32 levels")):

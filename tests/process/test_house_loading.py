@@ -10,7 +10,7 @@ import sys
 import time
 
 from enginerun import Cases, build_dir, kivtest, without_write_override, write_script
-from frontend import HouseServer, cache_file, certificate, closed_port_url, data_folder
+from frontend import HouseServer, RawServer, cache_file, certificate, closed_port_url, data_folder
 
 cases = Cases()
 kiv_run = os.path.join(build_dir(), "kiv-run")
@@ -141,6 +141,93 @@ with kivtest.Session() as s, HouseServer() as server:
         cases.eq(house, BUILT_IN, "saved %s: the built-in house is used" % what)
         cases.check(any(l.startswith("Error reading saved house file! ") for l in log.splitlines()),
                     "saved %s: rejected in the log" % what, log)
+
+    # The bounds on rooms, games and texts, at the bound and one past it, for
+    # the saved copy and for the server's. One run of the loader takes them
+    # all: it reloads the house once per case, as globals loads it at start,
+    # with the case's saved copy in place and the server's answers in turn.
+    def rooms(n):
+        return [{"name": "room %d" % i, "sound": "s", "games": ["g"]} for i in range(n)]
+
+    def room(name="hall", sound="s", games=("g",)):
+        return [{"name": name, "sound": sound, "games": list(games)}]
+
+    BOUNDS = [
+        ("1,000 rooms", rooms(1000), True),
+        ("1,001 rooms", rooms(1001), False),
+        ("1,000 games in a room", room(games=["g%d" % i for i in range(1000)]), True),
+        ("1,001 games in a room", room(games=["g%d" % i for i in range(1001)]), False),
+        ("a name of 1,024 bytes", room(name="n" * 1024), True),
+        ("a name of 1,025 bytes", room(name="n" * 1025), False),
+        # Bytes, not letters: 512 two-byte letters fill the bound.
+        ("a name of 512 two-byte letters", room(name="\u00e9" * 512), True),
+        ("a name of 513 letters in 1,025 bytes", room(name="\u00e9" * 512 + "n"), False),
+        ("a sound file name of 1,024 bytes", room(sound="s" * 1024), True),
+        ("a sound file name of 1,025 bytes", room(sound="s" * 1025), False),
+        ("a game identifier of 1,024 bytes", room(games=["g" * 1024]), True),
+        ("a game identifier of 1,025 bytes", room(games=["g" * 1025]), False),
+    ]
+    RELOADS = """
+kiv.game_window("house test", true)
+require("requires")
+local catalogue = require("house_catalogue")
+local saved = kiv.get_data_path("VKT Solutions", "Creepstead") .. "house.json"
+for i = 4, #kiv.arg do
+  local from = assert(io.open(kiv.arg[i], "rb"))
+  local text = from:read("*a")
+  from:close()
+  local to = assert(io.open(saved, "wb"))
+  to:write(text)
+  to:close()
+  kiv.log("-- case " .. (i - 3) .. "\\n")
+  catalogue.load()
+  print(json.encode(house, { keyorder = { "name", "sound", "games" } }))
+end
+"""
+    # (what, saved copy, served body, house expected, whether accepted, the refusal's line)
+    loads = []
+    for what, doc, accepted in BOUNDS:
+        loads.append(("saved " + what, doc, b"no house", doc if accepted else BUILT_IN, accepted,
+                      "Error reading saved house file! "))
+        loads.append(("served " + what, SAVED, json.dumps(doc).encode(), doc if accepted else SAVED, accepted,
+                      "Error reading new house file! "))
+    # The first answer is for the load at start.
+    answers = [b"no house"] + [served for _, _, served, _, _, _ in loads]
+
+    def in_turn(connection, server):
+        head = b""
+        while b"\r\n\r\n" not in head:
+            more = connection.recv(4096)
+            if not more:
+                return
+            head += more
+        body = answers.pop(0) if answers else b"no house"
+        connection.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\nConnection: close\r\n\r\n%s"
+                           % (len(body), body))
+
+    saved_files = []
+    for i, (_, saved_doc, _, _, _, _) in enumerate(loads):
+        saved_files.append(os.path.join(s.dir, "bound-%d.json" % i))
+        with open(saved_files[-1], "w") as f:
+            json.dump(saved_doc, f)
+    give_sounds(s)
+    with RawServer(in_turn) as bounds_server:
+        rc, out, err = s.run([kiv_run, write_script(s, "reloads.lua", RELOADS), "--house-url=" + bounds_server.url]
+                             + saved_files, timeout=120, extra_env=kivtest.sanitizer_env(kiv_run))
+    houses = out.splitlines()
+    segments = (s.errors_log() or "").split("-- case ")[1:]
+    cases.check(rc == 0 and len(houses) == len(loads) == len(segments), "the bounds: every reload ran",
+                "status %r, %d houses, stderr %r" % (rc, len(houses), err[-800:]))
+    houses += [None] * len(loads)
+    segments += [""] * len(loads)
+    for (what, _, _, expected, accepted, refusal), line, segment in zip(loads, houses, segments):
+        house = json.loads(line) if line else None
+        kept = "the saved copy" if what.startswith("served") else "the built-in house"
+        cases.check(house == expected, "%s: %s" % (what, "accepted" if accepted else kept + " stays in use"),
+                    "got %r" % (line or "")[:300])
+        refusals = [l for l in segment.splitlines() if l.startswith(refusal)]
+        cases.eq(len(refusals), 0 if accepted else 1, "%s: %s" % (what, "nothing refused in the log"
+                 if accepted else "the refusal logged"))
 
     # A server that accepts and never answers: the start goes on well before
     # LuaSocket's own 60 s, with the saved copy.
