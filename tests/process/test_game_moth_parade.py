@@ -23,7 +23,11 @@ Cases, each from a fresh start of the game:
   whine a row lower when it flies a row nearer, "false", the result, score
   and time spoken, the best score written;
 - the loss: the best score said before play, the moths left to reach the
-  light, "true" and the zaps heard.
+  light, "true" and the zaps heard;
+- the net's reach, on seeds played until each case has had a moth: Space
+  with a moth on each of the eight cells around the player is a miss, 5
+  points off and the net tangled (a step tapped at once is dropped); with
+  the moth on the player's own cell, a catch.
 
 Whether the game can be won by listening alone, and not without listening,
 is test_game_moth_parade_fairness.py's.
@@ -374,6 +378,158 @@ def loss(s, best):
     cases.check("ERR:" not in log and not err.strip(), "loss: no script error", log + err[-2000:])
 
 
+# ---- the net's reach -------------------------------------------------------------
+
+# Where the moth is when Space is pressed, from the player: (dx, dy), x to the
+# right and y ahead. Only the player's own cell is in the net.
+NET_CASES = [
+    ("on the player's own cell", (0, 0)),
+    ("on the left", (-1, 0)),
+    ("on the right", (1, 0)),
+    ("ahead", (0, 1)),
+    ("behind", (0, -1)),
+    ("ahead and to the left", (-1, 1)),
+    ("ahead and to the right", (1, 1)),
+    ("behind and to the left", (-1, -1)),
+    ("behind and to the right", (1, -1)),
+]
+# Seeds played in turn until every case has had a moth that fits it.
+NET_SEEDS = (24, 3, 11, 40, 57)
+
+
+def on_porch(cell, porch):
+    return 1 <= cell[0] <= porch["width"] and 1 <= cell[1] <= porch["depth"]
+
+
+def where(g):
+    """The player's place, from C."""
+    g.keys("c")
+    found = re.match(r"Column (\d+), row (\d+)\.", g.hear_starting("Column ", timeout=10) or "")
+    return (int(found.group(1)), int(found.group(2))) if found else None
+
+
+def score(g):
+    found = g.hear_like(r"Score: (-?\d+)\.", timeout=10)
+    return int(found.group(1)) if found else None
+
+
+def net_reach(s, porch):
+    """Each case on a moth of its own: the player walks to the cell the case
+    puts the moth beside (or onto) at the middle of one step of its flight,
+    reads the score, presses Space there, then S, a step and C at once: a
+    miss costs 5 points and the tangled net drops the step; a catch scores and
+    the step is taken. A moth missed is then caught further on where it can
+    be, so that lives last; a moth that fits no case left is caught too."""
+    light = (porch["light_x"], porch["light_y"])
+    untried = list(NET_CASES)
+    for seed in NET_SEEDS:
+        if not untried:
+            break
+        waves, _ = plan(seed)
+        g = MiniGame(s, GAME, seed)
+        walker = Walker(g, porch)
+        free_at = 0.0  # when the net is free again
+        ended = None
+        if start(g):
+            g.keys("space")
+            for n, step, moths in waves:
+                if not untried:
+                    break
+                said = g.hear_like(r"Wave %d\. \d+ moths\.|You lost: .*" % n, timeout=30, note=False)
+                if not said or said.group(0).startswith("You lost"):
+                    ended = said
+                    break
+                t0 = g.now() - HEARD_LAG
+                spawn, gone = None, None
+                for i, (gap, path) in enumerate(moths):
+                    if not untried:
+                        break
+                    spawn = t0 + gap if i == 0 else spawn + gap
+                    if gone is not None and gone < spawn:
+                        spawn = min(spawn, gone + porch["refill"])
+                    others = set(c for j, (_, p) in enumerate(moths) if j != i for c in p)
+
+                    def ready(cell, k):
+                        """Whether the player can be on cell, with the score
+                        read and the net free, a quarter step into step k."""
+                        start_at = max(g.now(), free_at)
+                        return start_at + TAP * steps_between(walker.at, cell) + 1.0 <= spawn + (k + 0.25) * step
+
+                    # The first case, and the first step of the flight, that fit:
+                    # the player's cell off the other moths' flights, and for a
+                    # miss off this one's a step before and after too, so that a
+                    # press a little early or late is a miss all the same.
+                    chosen = None
+                    for case in untried:
+                        what, (dx, dy) = case
+                        # A catch may not end its wave: the wave's bonus would come in with it.
+                        if (dx, dy) == (0, 0) and i == len(moths) - 1:
+                            continue
+                        for k in range(len(path) - 1):
+                            cell = (path[k][0] - dx, path[k][1] - dy)
+                            if ((dx, dy) == (0, 0) or cell not in path[max(0, k - 1):k + 2]) and \
+                                    on_porch(cell, porch) and cell not in others and ready(cell, k):
+                                chosen = (case, k, cell)
+                                break
+                        if chosen:
+                            break
+                    rest = 0  # the first step of the flight the moth may still be caught on
+                    if chosen:
+                        (what, offset), k, cell = chosen
+                        walker.go(cell)
+                        g.keys("s")
+                        before = score(g)
+                        time.sleep(max(0, spawn + (k + 0.5) * step - g.now()))
+                        pressed = g.now()
+                        g.keys("space")
+                        arrow = ("Left", (-1, 0)) if cell[0] > 1 else ("Right", (1, 0))
+                        g.keys("s", arrow[0])
+                        after = score(g)
+                        walker.at = where(g) or walker.at
+                        untried.remove((what, offset))
+                        if offset == (0, 0):
+                            gain = 10 * n + 10 * chebyshev(path[k], light)
+                            cases.check(before is not None and after == before + gain,
+                                        "net: Space with the moth %s catches it (%+d)" % (what, gain),
+                                        "seed %d, score %r then %r; %s" % (seed, before, after, g.report()))
+                            cases.eq(walker.at, (cell[0] + arrow[1][0], cell[1]),
+                                     "net: after a catch the net is free, a step at once is taken")
+                            gone = pressed
+                            continue
+                        cases.check(before is not None and after == before - 5,
+                                    "net: Space with the moth %s misses, 5 points off" % what,
+                                    "seed %d, score %r then %r; %s" % (seed, before, after, g.report()))
+                        cases.eq(walker.at, cell, "net: Space with the moth %s tangles the net, a step at once "
+                                 "is dropped" % what)
+                        free_at = pressed + TANGLE + 0.2
+                        rest = k + 2
+                    # Caught where it can be, so that lives last.
+                    catch = None
+                    for j in range(rest, len(path) - 1):
+                        if path[j] != light and path[j] not in others and ready(path[j], j):
+                            catch = j
+                            break
+                    if catch is None:
+                        gone = spawn + (len(path) - 1) * step  # it will reach the light
+                        continue
+                    time.sleep(max(0, free_at - g.now()))
+                    walker.go(path[catch])
+                    time.sleep(max(0, spawn + (catch + 0.5) * step - g.now()))
+                    gone = g.now()
+                    g.keys("space")
+                    free_at = gone + 0.2
+        if ended:
+            g.press_until_exit("Return")
+        else:
+            g.hold("Escape")
+            if g.hear(QUESTION, timeout=10):
+                g.hold("Return")
+            end_message(g, LEFT_GAME)
+        result, out, err, log = g.finish()
+        cases.check("ERR:" not in log and not err.strip(), "net: seed %d, no script error" % seed, log + err[-2000:])
+    cases.eq([what for what, _ in untried], [], "net: every case found a moth to try it on")
+
+
 began = time.monotonic()
 waves, porch = plan(SEED)
 with kivtest.Session() as s:
@@ -384,4 +540,7 @@ with kivtest.Session() as s:
     loss(s, best)
     print("       (loss done at %.0f s)" % (time.monotonic() - began))
     cases.eq(cut_off(s, STATE_TEXT), [], "no text that carries state is cut off within 0.5 s")
+with kivtest.Session() as s:
+    net_reach(s, porch)
+    print("       (net reach done at %.0f s)" % (time.monotonic() - began))
 sys.exit(cases.finish())
