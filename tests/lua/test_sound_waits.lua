@@ -144,7 +144,10 @@ t.case("a menu's wait steps a fade, while keys come and while none do", function
       t.ok(s:play(), "play")
       t.ok(s:fade_out(1), "fade")
       if keys then
-        t.later(0.2, "for i in 1 2 3 4 5 6 7 8 9 10 11 12; do xdotool key Down; sleep 0.05; done; xdotool key Escape")
+        -- Keys all through the fade; Escape only once it is over, as twelve
+        -- quick keys can end before its second does.
+        t.later(0.2, "for i in 1 2 3 4 5 6 7 8 9 10 11 12; do xdotool key Down; sleep 0.05; done; sleep 0.7;"
+          .. " xdotool key Escape")
       else
         t.keys_later(1.5, "Escape")
       end
