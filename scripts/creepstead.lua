@@ -16,6 +16,10 @@ local function logo_skipped()
   return kb:key_pressed(keys.KEY_ENTER) or kb:key_pressed(keys.KEY_ESCAPE) or kb:key_pressed(keys.KEY_SPACE)
 end
 logo_timer = kiv.timer(1)
+music = kiv.sound()
+-- Decoded at the first wait, while the logo plays: its 20 seconds would hold
+-- the menu's prompt back.
+music:load_later("sounds/menu_music.opus", "music")
 -- A player who has skipped the logo already does not wait for it to be decoded.
 if not logo_skipped() then
   logoSound = kiv.sound()
@@ -39,10 +43,8 @@ main_menu = drawn_menu({ "Single game play", "Linear play all games", "Survival 
 local EXIT = 7
 main_menu.select = select
 main_menu.move = move
-music = kiv.sound()
--- Decoded at the menu's first wait, once the prompt is spoken: its 20 seconds
--- would hold the prompt back by a quarter of a second.
-music:load_later("sounds/menu_music.opus", "music")
+-- Made to loop seamlessly: it plays as long as the menus wait.
+music.loops = true
 
 local actions = {
   function() game_menu() end,
@@ -66,4 +68,6 @@ repeat
   choice = main_menu:run_extended("", "Select an option from the menu by pressing enter.", 1, true)
   if actions[choice] then actions[choice]() end
 until choice == -1 or choice == 0 or choice == EXIT
-kiv.fade(music)
+-- Leaving is quick: a moment's fade, not the 2.5 s of a change of screen.
+music:fade_out(0.1)
+kiv.rest(0.1)

@@ -5,7 +5,7 @@
 #include "../misc/file_checks.h"
 #include "../misc/game_window.h"
 #include "../misc/player_settings.h"
-#include "../misc/stop_request.h"
+#include "../misc/window_close.h"
 #include "../screen-reader/braille_display.h"
 #include "../soundplayer/soundplayer.h"
 
@@ -16,6 +16,9 @@
 
 namespace {
 constexpr double intro_poll = 0.05;
+// No Allegro call is safe in a signal handler, so a stop from SIGTERM cannot
+// wake the wait: it is seen within this slice of it.
+constexpr double stop_check_seconds = 0.1;
 // on_key's answer when the run goes on; results are -1 and up.
 constexpr int keep_running = -2;
 
@@ -24,7 +27,8 @@ struct queue_deleter {
 };
 using queue_ptr = std::unique_ptr<ALLEGRO_EVENT_QUEUE, queue_deleter>;
 
-// The run's own queue, fed by the keyboard (installed here if no one has yet).
+// The run's own queue, fed by the keyboard (installed here if no one has yet)
+// and woken by the window's close.
 queue_ptr keyboard_queue() {
     if (!ensure_allegro_system())
         return nullptr;
@@ -34,8 +38,10 @@ queue_ptr keyboard_queue() {
     if (!keys)
         return nullptr;
     queue_ptr queue(al_create_event_queue());
-    if (queue)
+    if (queue) {
         al_register_event_source(queue.get(), keys);
+        wake_on_window_close(queue.get());
+    }
     return queue;
 }
 
@@ -164,7 +170,7 @@ int dynamic_menu::start(ALLEGRO_EVENT_QUEUE* queue, const std::string& filename,
 // The intro plays to its end unless a key comes: Enter, Space and Escape only
 // end it; any other key ends it and stays queued, to act in the menu.
 void dynamic_menu::play_out_intro(ALLEGRO_EVENT_QUEUE* queue) {
-    while (s.is_playing() && !stop_requested()) {
+    while (s.is_playing() && !stop_or_close_requested()) {
         ALLEGRO_EVENT event;
         if (!al_peek_next_event(queue, &event)) {
             al_wait_for_event_timed(queue, nullptr, std::min(intro_poll, sound::wait_step()));
@@ -310,6 +316,12 @@ int dynamic_menu::run_extended(std::string filename, std::string text, unsigned 
         return -1;
     }
     for (;;) {
+        // Looked at before every wait, not only when one times out: keys that
+        // keep coming (a key held, repeating) must not hide a stop.
+        if (stop_or_close_requested()) {
+            stop_playing();
+            return -1;
+        }
         // A routing key over any cell of the braille display selects, as Enter does.
         if (braille_display::take_routing_key()) {
             int result = on_key(ALLEGRO_KEY_ENTER, text);
@@ -318,13 +330,8 @@ int dynamic_menu::run_extended(std::string filename, std::string text, unsigned 
         }
         ALLEGRO_EVENT event;
         // Whatever keys come, the sounds' fades move on and their output may rest.
-        if (!al_wait_for_event_timed(queue.get(), &event, sound::wait_step())) {
-            if (stop_requested()) {
-                stop_playing();
-                return -1;
-            }
+        if (!al_wait_for_event_timed(queue.get(), &event, std::min(stop_check_seconds, sound::wait_step())))
             continue;
-        }
         track_shift(event);
         if (event.type != ALLEGRO_EVENT_KEY_DOWN)
             continue;

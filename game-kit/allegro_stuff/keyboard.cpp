@@ -3,7 +3,7 @@
 
 #include "../misc/allegro_system.h"
 #include "../misc/game_window.h"
-#include "../misc/stop_request.h"
+#include "../misc/window_close.h"
 
 namespace {
 constexpr int key_count = ALLEGRO_KEY_MAX; // codes 0 .. 226
@@ -61,7 +61,9 @@ bool keyboard::poll(ALLEGRO_EVENT& event) {
     return true;
 }
 
+// A script's own key loop reads keys here: a close of the window ends it too.
 void keyboard::drain() {
+    take_close_requests();
     ALLEGRO_EVENT event;
     while (poll(event))
         al_rest(drain_sleep);
@@ -89,7 +91,7 @@ std::string keyboard::get_chars(const int* finish, int flength, const int* quit,
         return chars; // no keyboard to wait for
     getting_chars = true;
     for (;;) {
-        if (stop_requested()) {
+        if (stop_or_close_requested()) {
             getting_chars = false;
             return chars;
         }

@@ -2,6 +2,7 @@
 #include "game_window.h"
 
 #include "log.h"
+#include "window_close.h"
 
 #include <allegro5/allegro.h>
 #include <allegro5/allegro_acodec.h>
@@ -55,6 +56,7 @@ ALLEGRO_DISPLAY* game_window(const std::string& gameTitle, bool show_window, int
         return nullptr;
     }
     al_set_window_title(d, gameTitle.c_str());
+    watch_window_close(d);
     return d;
 }
 

@@ -2,7 +2,7 @@
 #include "rest.h"
 
 #include "../allegro_stuff/sound.h"
-#include "stop_request.h"
+#include "window_close.h"
 
 #include <allegro5/allegro.h>
 
@@ -25,7 +25,7 @@ void rest_for(double seconds) {
         for (;;) {
             const double step = sound::wait_step();
             const double left = end - al_get_time();
-            if (left <= 0 || stop_requested())
+            if (left <= 0 || stop_or_close_requested())
                 return;
             al_rest(std::min(left, step));
         }
@@ -36,7 +36,7 @@ void rest_for(double seconds) {
     const auto end = clock::now() + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(seconds));
     for (;;) {
         const auto left = end - clock::now();
-        if (left <= clock::duration::zero() || stop_requested())
+        if (left <= clock::duration::zero() || stop_or_close_requested())
             return;
         std::this_thread::sleep_for(std::min<clock::duration>(left, std::chrono::milliseconds(10)));
     }

@@ -3,7 +3,7 @@
 
 #include "../allegro_stuff/sound.h"
 #include "../misc/log.h"
-#include "../misc/stop_request.h"
+#include "../misc/window_close.h"
 
 #include <allegro5/allegro.h>
 
@@ -57,7 +57,7 @@ bool play_sound_wait(sound* s) {
         log("Could not play sound file.\n");
         return false;
     }
-    while (s->is_playing() && !stop_requested())
+    while (s->is_playing() && !stop_or_close_requested())
         al_rest(std::min(step_seconds, sound::wait_step()));
     return true;
 }
@@ -84,7 +84,7 @@ void fade(sound* s, int start, int end, float time) {
     double seconds = std::isnan(time) ? 0.0 : std::clamp(static_cast<double>(time), 0.0, longest_fade_seconds);
     double steps = seconds / step_seconds;
     double change = (static_cast<double>(end) - start) / steps;
-    for (long x = 0; x < steps && !stop_requested(); ++x) {
+    for (long x = 0; x < steps && !stop_or_close_requested(); ++x) {
         al_rest(step_seconds);
         s->set_gain(s->get_gain() + change);
         sound::wait_step(); // other sounds' fades go on meanwhile

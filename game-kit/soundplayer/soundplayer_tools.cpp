@@ -8,7 +8,7 @@
 #include "../misc/log.h"
 
 #include "../misc/game_window.h"
-#include "../misc/stop_request.h"
+#include "../misc/window_close.h"
 
 #include <allegro5/allegro.h>
 
@@ -52,9 +52,10 @@ int interactive_sweep(const bar& b, sound& s, int min, int max, float wait) {
     if (!window_takes_keys(b.name))
         return cancelled;
     keyboard kb;
+    alt_f4_kept_local alt_f4_cancels;
     int step = 1;
     while (!kb.key_pressed(ALLEGRO_KEY_SPACE)) {
-        if (stop_requested() || kb.key_pressed(ALLEGRO_KEY_ESCAPE) ||
+        if (stop_or_close_requested() || kb.key_pressed(ALLEGRO_KEY_ESCAPE) ||
             ((kb.key_down(ALLEGRO_KEY_ALT) || kb.key_down(ALLEGRO_KEY_ALTGR)) && kb.key_pressed(ALLEGRO_KEY_F4)))
             return cancelled;
         if (kb.key_pressed(ALLEGRO_KEY_BACKSPACE))
@@ -108,7 +109,7 @@ int power_bar(std::string soundstring, int p, int min, int max, float wait) {
         return interactive_sweep(power, s, min, max, wait);
     // Once the pitch is at its top, further steps would change nothing.
     const std::int64_t steps = static_cast<std::int64_t>(p) - min + 1;
-    for (std::int64_t x = 0; x < std::min(steps, most_heard_steps) && !stop_requested(); ++x) {
+    for (std::int64_t x = 0; x < std::min(steps, most_heard_steps) && !stop_or_close_requested(); ++x) {
         al_rest(step_wait(wait));
         const double before = s.get_pitch();
         s.set_pitch(before + 1);
@@ -129,7 +130,7 @@ int direction_bar(std::string soundstring, int d, int min, int max, float wait) 
         return interactive_sweep(direction, s, min, max, wait);
     // The pan cannot pass either side: steps beyond them would only hold it.
     const std::int64_t last = std::min(d, 100);
-    for (std::int64_t x = std::max(min, -100); x <= last && !stop_requested(); ++x) {
+    for (std::int64_t x = std::max(min, -100); x <= last && !stop_or_close_requested(); ++x) {
         al_rest(step_wait(wait));
         s.set_pan(static_cast<double>(x));
     }
