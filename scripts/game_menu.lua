@@ -184,13 +184,15 @@ local function walk_in(file)
 end
 
 -- What a run through the house says at its end, in a message that can be
--- copied.
-local function run_summary(survival, played, total, lost_at, left)
+-- copied. Games the player left are not among those played.
+local function run_summary(survival, played, total, lost_at, left, games_left)
   local lines = { survival and "Survival mode is over." or "Linear play is over." }
   if left then
     lines[2] = "You left the run."
   elseif lost_at then
     lines[2] = "You lost at " .. spoken_name(lost_at) .. "."
+  elseif games_left > 0 then
+    lines[2] = "You left " .. games_left .. (games_left == 1 and " game." or " games.")
   elseif survival then
     lines[2] = "You survived every game in the house."
   else
@@ -214,10 +216,10 @@ function linear_play(survival)
     show_message({ "You don't have any games installed. Please redownload creepstead or contact VKT for assistance." })
     return
   end
-  local played, total = 0, 0
+  local played, total, games_left = 0, 0, 0
   for _, room in ipairs(house) do
     sr:speak_any(spoken_name(room.name))
-    if walk_in(room.sound) then return run_summary(survival, played, total, nil, true) end
+    if walk_in(room.sound) then return run_summary(survival, played, total, nil, true, games_left) end
     hgames = room.games
     shuffled = {}
     for _, identifier in ipairs(hgames) do
@@ -225,15 +227,22 @@ function linear_play(survival)
     end
     for _, identifier in ipairs(shuffled) do
       if contains(installed, identifier) then
-        local score
-        result, score = play(identifier)
-        played = played + 1
+        local score, ended
+        result, score, ended = play(identifier)
         if type(score) == "number" and score == score and math.abs(score) < math.huge then total = total + score end
-        if survival and result == true then return run_summary(survival, played, total, identifier) end
+        -- A game left is not survived: it ends a survival run, and linear
+        -- play goes on.
+        if ended == "left" then
+          if survival then return run_summary(survival, played, total, nil, true, games_left) end
+          games_left = games_left + 1
+        else
+          played = played + 1
+          if survival and result == true then return run_summary(survival, played, total, identifier, false, games_left) end
+        end
       end
     end
   end
-  run_summary(survival, played, total, nil)
+  run_summary(survival, played, total, nil, false, games_left)
 end
 
 local store_items = {

@@ -214,7 +214,8 @@ end
 -- or "left"; score the score; lines, optional, what the game adds after the
 -- time. The best score is kept, the message shown with show_message (it can
 -- be copied), and what run_game_<id> returns is returned: true on a loss,
--- then the score.
+-- then the score, then "won", "lost" or "left" as the message said, so that
+-- a run tells a game left from one won.
 function Game:finish(result, reason, score, lines)
   score = score or 0
   local message = {}
@@ -233,7 +234,7 @@ function Game:finish(result, reason, score, lines)
   -- The key that ended the game must not also close the message.
   self:drain()
   show_message(message, message)
-  return result == "lost", score
+  return result == "lost", score, (result == "won" or result == "lost") and result or "left"
 end
 
 -- "1 life", "3 lives".

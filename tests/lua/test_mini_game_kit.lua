@@ -128,7 +128,7 @@ t.case("status keys: kept ones are not cut off by the next text", function()
     { kind = "speak", text = "Wave 2." } }), "queued behind the score")
 end)
 
-t.case("the end message: one format, the best score kept, true on a loss", function()
+t.case("the end message: one format, the best score kept, true on a loss, then the score and how it ended", function()
   local path = kiv.get_data_path("VKT Solutions", "Creepstead") .. "best_kit_c.txt"
   os.remove(path)
   local ends = {
@@ -143,9 +143,10 @@ t.case("the end message: one format, the best score kept, true on a loss", funct
     speech.reset()
     -- Space reads the whole message once its first line is said.
     keys_when_said(c[5]:match("^[^|]+"), "space Return")
-    local lost, score = game:finish(c[1], c[2], c[3], c[4])
+    local lost, score, ended = game:finish(c[1], c[2], c[3], c[4])
     t.eq(lost, c[6], c[1] .. ": what the game returns")
     t.eq(score, c[3], c[1] .. ": and the score")
+    t.eq(ended, c[1], c[1] .. ": and how it ended, which tells a run a game left from one won")
     local texts = speech.settled_texts()
     t.eq(texts[#texts], (c[5]:gsub("|", " ")), c[1] .. ": the whole message")
   end

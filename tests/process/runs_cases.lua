@@ -107,6 +107,40 @@ if mode == "installed" then
       t.eq(shown, case[3]:format(played), "the summary")
     end
   end)
+
+  -- A game the player left is neither survived nor played: survival ends
+  -- there, linear play goes on.
+  local all_left = { a = "left", b = "left", c = "left", d = "left", e = "left" }
+  for _, case in ipairs({
+    -- what, survival, results, games that ran, the summary
+    { "survival with every game left ends at the first", true, all_left, 1,
+      "Survival mode is over. You left the run. Games played: 0. Total score: 0." },
+    { "linear play with every game left goes on, and never says it played or survived them", false, all_left, 5,
+      "Linear play is over. You left 5 games. Games played: 0. Total score: 0." },
+    { "linear play with one game left plays the others", false, { a = "left" }, 5,
+      "Linear play is over. You left 1 game. Games played: 4. Total score: 0." },
+    { "survival with the last game left plays the others, then ends", true, { e = "left" }, 5,
+      "Survival mode is over. You left the run. Games played: 4. Total score: 0." },
+  }) do
+    t.case(case[1], function()
+      results(case[3])
+      local shown = {}
+      local show = show_message
+      show_message = function(lines) shown[#shown + 1] = table.concat(lines, " ") end
+      os.remove("runs.txt")
+      local ok, err = pcall(linear_play, case[2])
+      show_message = show
+      t.ok(ok, tostring(err))
+      local ran = {}
+      for name in (t.read_file("runs.txt") or ""):gmatch("[^\n]+") do ran[#ran + 1] = name end
+      t.eq(#shown, 1, "one message, the summary")
+      local summary = shown[1] or ""
+      t.ok(not summary:find("survived") and not summary:find("played every game"),
+        "never survived or played every game: " .. summary)
+      t.eq(summary, case[5], "the summary")
+      t.eq(#ran, case[4], "the games that ran")
+    end)
+  end
 elseif mode == "bad" then
   -- The first room's games break on the way out (frontend.BAD_GAMES): each
   -- run still plays every game, the second room's too, ends with its

@@ -13,9 +13,11 @@ from frontend import (BAD_GAMES, bad_games_logged, cache_file, closed_port_url, 
                       write_bad_games, write_minigame)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-GAME = """local f = io.open("runs.txt", "a") f:write("%s\\n") f:close()
+# A game "left" returns what the kit's finish returns when the player left.
+GAME = """local f = io.open("runs.txt", "a") f:write("%(name)s\\n") f:close()
 for line in io.lines("results.txt") do
-  if line == "%s=true" then return true end
+  if line == "%(name)s=true" then return true end
+  if line == "%(name)s=left" then return false, 0, "left" end
 end
 return false"""
 
@@ -33,7 +35,7 @@ for mode, house, installed in (("installed", HOUSE, "abcde"), ("none", HOUSE, ""
     folder = game_folder(build_dir())
     try:
         for name in installed:
-            write_minigame(folder, name, GAME % (name, name))
+            write_minigame(folder, name, GAME % {"name": name})
         if mode == "bad":
             write_bad_games(folder)
             write_minigame(folder, "calm", CALM)

@@ -49,8 +49,8 @@ try:
             step("linear play: after %s, %s" % (game, "the " + after if i + 1 < len(HOUSE) else "the summary"),
                  p.hold_until("Return", after, first_wait=1.0, every=3.0))
         step("linear play: the summary counts the games",
-             p.press_until_like("space", r"Linear play is over\. You played every game in the house\. "
-                                r"Games played: 3\. Total score: -?\d+\.") is not None)
+             p.press_until_like("space", r"Linear play is over\. You left 3 games\. "
+                                r"Games played: 0\. Total score: -?\d+\.") is not None)
         step("linear play: Enter closes the summary, back at the main menu",
              p.hold_until("Return", MAIN_PROMPT, first_wait=0.5, every=3.0))
         if step("linear play ends on the main menu's first item", p.hear("Single game play")):
