@@ -81,24 +81,29 @@ std::array<speech_backend*, 7> walk_order(backend_set& b) {
 bool braille_on = true;
 bool reader_braille = false;
 
-// A screen reader's display first (the reader that speaks shows it too), then
-// the platform's own.
-bool shown(const std::string& text) {
+// The display of the reader that speaks the text (the first available in the
+// walk, or the one asked by name), else the platform's own: a second reader
+// running beside it never gets the text.
+bool shown(const std::string& text, speech_backend* speaker = nullptr) {
     if (!braille_on)
         return false;
     reader_braille = false;
-    if (backends) {
+    if (!speaker && backends) {
         for (speech_backend* backend : walk_order(*backends))
-            if (backend->is_available() && backend->braille(text))
-                return reader_braille = true;
+            if (backend->is_available()) {
+                speaker = backend;
+                break;
+            }
     }
+    if (speaker && speaker->braille(text))
+        return reader_braille = true;
     braille_display::take();
     return braille_display::show(text);
 }
 
 // One back-end asked by name.
 bool spoken_by(speech_backend& b, const std::string& text, bool interrupt) {
-    shown(text);
+    shown(text, &b);
     return remembered(text, speak_if_available(b, text, interrupt));
 }
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """A menu walk in kiv-run.exe's window under Wine, spoken through NVDA: the
 stand-in NVDA (nvda_standin.c, an RPC server on NVDA's endpoint) is given
-each item as the keys move, every one after a cancel; with no NVDA the same
-walk ends as it should, its speech passed on down the walk."""
+each item as the keys move, on its braille display and then spoken after a
+cancel; with no NVDA the same walk ends as it should, its speech passed on
+down the walk."""
 
 import os
 import sys
@@ -24,9 +25,10 @@ ITEMS = ["caf\u00e9", "one \u2014 two", "\U0001F600"]
 
 # (what, NVDA there, keys, result, NVDA's lines expected)
 CASES = [
-    ("NVDA speaks the first item, then each it is moved to, after a cancel", True, "Down Down Return", 3,
-     ["nvda speakText " + ITEMS[0], "nvda cancelSpeech", "nvda speakText " + ITEMS[1],
-      "nvda cancelSpeech", "nvda speakText " + ITEMS[2]]),
+    ("NVDA shows and speaks the first item, then each it is moved to, after a cancel", True, "Down Down Return", 3,
+     ["nvda brailleMessage " + ITEMS[0], "nvda speakText " + ITEMS[0],
+      "nvda brailleMessage " + ITEMS[1], "nvda cancelSpeech", "nvda speakText " + ITEMS[1],
+      "nvda brailleMessage " + ITEMS[2], "nvda cancelSpeech", "nvda speakText " + ITEMS[2]]),
     ("no NVDA: the walk still works, and nothing crashes", False, "Down Return", 2, []),
 ]
 

@@ -171,7 +171,7 @@ with WineSession(audio=False, speech=False) as s:
         got_log = [line for line in winetest.read_log(log) if line != "nvda testIfRunning"]
         cases.eq(rc, 0, what + ": exit status")
         cases.check(in_order(c["out"], out), what + ": results", "wanted %r in order in %r" % (c["out"], out))
-        cases.eq(got_log, c["log"], what + ": what the voices were given")
+        cases.eq(winetest.as_wanted(got_log, c["log"]), c["log"], what + ": what the voices were given")
         # A window left by a case would be found by the next one.
         s.stop_server()
 

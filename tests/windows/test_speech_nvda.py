@@ -99,6 +99,6 @@ with WineSession(audio=False, speech=False) as s:
         cases.eq(rc, 0, what + ": exit status")
         missing_out = [line for line in want_out if line not in out]
         cases.check(not missing_out, what + ": results", "missing %r in %r" % (missing_out, out))
-        cases.eq(got_log, want_log, what + ": what the voices were given")
+        cases.eq(winetest.as_wanted(got_log, want_log), want_log, what + ": what the voices were given")
 
 sys.exit(cases.finish())

@@ -110,6 +110,6 @@ with WineSession(audio=False, speech=False) as s:
         cases.eq(rc, 0, what + ": exit status")
         absent = [line for line in c["out"] if line not in out]
         cases.check(not absent, what + ": results", "missing %r in %r" % (absent, out))
-        cases.eq(got_log, c["log"], what + ": what the voices were given")
+        cases.eq(winetest.as_wanted(got_log, c["log"]), c["log"], what + ": what the voices were given")
 
 sys.exit(cases.finish())

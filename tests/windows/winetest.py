@@ -24,7 +24,7 @@ SPEECH_SOURCES = [os.path.join(SPEECH, f) for f in (
     "screen_reader.cpp", "speech_text.cpp", "com_windows.cpp", "client_library_windows.cpp",
     "jaws_windows.cpp", "nvda_windows.cpp", "sa_windows.cpp", "dolphin_windows.cpp",
     "wineyes_windows.cpp", "sapi_windows.cpp", "not_running_backends_windows.cpp",
-    "speech_worker.cpp", "speech_worker_windows.cpp")]
+    "speech_worker.cpp", "speech_worker_windows.cpp", "braille_display_windows.cpp")]
 STATIC = ["-static", "-static-libgcc", "-static-libstdc++"]
 
 # NVDA's controller interface, whose RPC stubs widl makes: the client's for
@@ -124,6 +124,18 @@ def build(names):
             os.replace(partial, target)
         built[name] = target
     return built
+
+
+# What the stand-ins record of a braille display.
+BRAILLE_CALLS = ("nvda brailleMessage", "sa BrlShowTextA")
+
+
+def as_wanted(got, wanted):
+    """got without the braille lines when wanted has none: speaking also shows
+    each text on the reader's display, which only the braille cases check."""
+    if any(line.startswith(BRAILLE_CALLS) for line in wanted):
+        return got
+    return [line for line in got if not line.startswith(BRAILLE_CALLS)]
 
 
 def read_log(path):
