@@ -56,10 +56,17 @@ void scripts_ended() {
 }
 
 void end_after_stop_grace() {
+    const auto asked_at = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::milliseconds(stop_grace_ms));
-    std::lock_guard<std::mutex> hold(ending);
-    if (ended)
-        return;
-    // The stop's usual status: the log line tells the two ends apart.
-    log_final("Stopped on request while a script was busy.\n", 0);
+    {
+        std::lock_guard<std::mutex> hold(ending);
+        // The stop's usual status: the log line tells the two ends apart.
+        if (!ended)
+            log_final("Stopped on request while a script was busy.\n", 0);
+    }
+    // The scripts are gone and the log has said so; what is left of the
+    // shutdown (the sound server playing out the voices' queues takes over a
+    // second) holds nothing a player would lose, so it is cut at the limit.
+    std::this_thread::sleep_until(asked_at + std::chrono::milliseconds(shutdown_limit_ms));
+    log_final("", 0);
 }

@@ -15,6 +15,9 @@ struct lua_State;
 // (under 0.1 s in the game, under the sanitizers too), short enough that a
 // busy one still ends within a second of the request.
 constexpr int stop_grace_ms = 700;
+// A stop ends the process within a second, whatever the shutdown still does
+// then: the log is flushed and the process ends with the stop's status.
+constexpr int shutdown_limit_ms = 950;
 
 // The state a stop interrupts; null before the engine runs and after it.
 void watch_for_stop(lua_State* L);
@@ -27,7 +30,8 @@ bool stop_requested();
 void scripts_ended();
 // For the platform's stop watcher, on a thread other than the main one, once
 // a stop is asked: waits out the grace, then ends the process unless the
-// scripts ended. A second call changes nothing.
+// scripts ended; ends it anyway at shutdown_limit_ms. A second call changes
+// nothing.
 void end_after_stop_grace();
 
 // Platform: routes the system's stop requests to request_stop and, from a
