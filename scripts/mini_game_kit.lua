@@ -22,6 +22,8 @@ local keys = kiv.keys
 local QUESTION = "Leave the game? Enter to leave, Escape to go on"
 local BACK = "Back to the game."
 local QUESTION_HELP = "Press Enter to leave the game, or Escape to go on playing."
+-- A key of play pressed before the game starts: nothing it tells is true yet.
+local NOT_YET = "Not in a game yet. Press Enter to start."
 -- Seconds between two looks at the keys while nothing moves (instructions, question).
 local CALM_REST = 0.02
 -- The clock's step: finer ticks would wake the timer's thread for nothing.
@@ -31,7 +33,8 @@ local Game = {}
 Game.__index = Game
 
 -- settings: id (the best score's name), title (said first), instructions
--- (said before play and again on F1). Optional: status, pausing (see below).
+-- (said before play and again on F1). Optional: status, pausing, play_keys
+-- (see below).
 function M.game(settings)
   assert(type(settings) == "table", "kit.game needs a table of settings")
   assert(type(settings.id) == "string" and settings.id ~= "", "kit.game: id must be the game's identifier")
@@ -45,6 +48,12 @@ function M.game(settings)
   -- What Escape's question pauses besides the clock: { pools = {...},
   -- sounds = {...}, timers = {...}, pause = function, resume = function }.
   g.pausing = settings.pausing or {}
+  -- The codes the game reads in play besides the status keys (arrows,
+  -- Space, ...): the instructions screen answers them as it does status keys.
+  g.play_keys = settings.play_keys or {}
+  -- Every code the game read in play, by game:pressed or game:held: a key
+  -- the game answers that its instructions may not leave out.
+  g.asked = {}
   -- Presses are read from a sticky keyboard, which keeps a press until it is
   -- read however short the tap; kb tells which keys are held.
   g.taps = kiv.keyboard()
@@ -58,13 +67,26 @@ end
 
 -- True once for every press of code since the last look, however short.
 function Game:pressed(code)
+  if self.started then self.asked[code] = true end
   return self.taps:key_pressed(code)
 end
 
 -- True while code is held down.
 function Game:held(code)
+  if self.started then self.asked[code] = true end
   return kb:key_down(code)
 end
+
+-- The kit's own reads, which are not the game's keys.
+local function tapped(self, code)
+  return self.taps:key_pressed(code)
+end
+
+-- Pressed alone they are no key of play; with Shift, Page Up is a volume.
+local MODIFIERS = {
+  [keys.KEY_LSHIFT] = true, [keys.KEY_RSHIFT] = true, [keys.KEY_LCTRL] = true, [keys.KEY_RCTRL] = true,
+  [keys.KEY_ALT] = true, [keys.KEY_ALTGR] = true,
+}
 
 -- Forgets every press so far: keys meant for what came before (a menu, the
 -- last move) are not an answer to what comes next.
@@ -111,11 +133,11 @@ function Game:ask_leave(what)
   local go_on = self:pause(what)
   self:drain()
   announce(QUESTION)
-  local function pressed(code) return self:pressed(code) end
+  local function pressed(code) return tapped(self, code) end
   while true do
     kiv.rest(CALM_REST)
-    if self:pressed(keys.KEY_ENTER) or self:pressed(keys.KEY_PAD_ENTER) then return true end
-    if self:pressed(keys.KEY_ESCAPE) then
+    if tapped(self, keys.KEY_ENTER) or tapped(self, keys.KEY_PAD_ENTER) then return true end
+    if tapped(self, keys.KEY_ESCAPE) then
       self:drain()
       go_on()
       announce(BACK)
@@ -125,10 +147,20 @@ function Game:ask_leave(what)
   end
 end
 
--- The status keys, F1 (the instructions), F2 and the volume keys.
+-- The status keys, F1 (the instructions), F2 and the volume keys. Before
+-- the start every key of the game, status or play, says that it is not yet.
 function Game:answer_keys()
-  local function pressed(code) return self:pressed(code) end
+  local function pressed(code) return tapped(self, code) end
   comfort_keys(self.instructions_text, pressed)
+  if not self.started then
+    local any = false
+    for _, s in ipairs(self.status) do any = pressed(s.key) or any end
+    for _, code in ipairs(self.play_keys) do
+      if not MODIFIERS[code] then any = pressed(code) or any end
+    end
+    if any then announce(NOT_YET) end
+    return
+  end
   for _, s in ipairs(self.status) do
     if self:pressed(s.key) then (s.kept and announce_kept or announce)(s.say()) end
   end
@@ -138,7 +170,7 @@ end
 -- Escape's question. False once the player chose to leave.
 function Game:poll(rest)
   kiv.rest(rest or CALM_REST)
-  if self:pressed(keys.KEY_ESCAPE) and self:ask_leave() then return false end
+  if tapped(self, keys.KEY_ESCAPE) and self:ask_leave() then return false end
   self:answer_keys()
   return true
 end
@@ -177,7 +209,8 @@ function Game:walk(...)
   return stepped, tapped ~= nil
 end
 
--- The text said of the best score so far.
+-- The text said of the best score so far: only a score above 0 is kept, so
+-- before one there is none, at the start and at the end alike.
 function Game:best_text()
   local best = best_score(self.id)
   if best > 0 then return "Best score: " .. best .. "." end
@@ -195,7 +228,7 @@ function Game:instructions()
   sr:speak_any(self.instructions_text)
   sr:speak_any("Press Enter to start.")
   while self:poll(CALM_REST) do
-    if self:pressed(keys.KEY_ENTER) or self:pressed(keys.KEY_PAD_ENTER) then
+    if tapped(self, keys.KEY_ENTER) or tapped(self, keys.KEY_PAD_ENTER) then
       self:drain()
       self.clock.count = 0
       self.started = true
@@ -229,8 +262,8 @@ function Game:finish(result, reason, score, lines)
   message[#message + 1] = "Score: " .. score .. "."
   message[#message + 1] = "Time: " .. format_time(self:elapsed()) .. "."
   for _, line in ipairs(lines or {}) do message[#message + 1] = line end
-  local best, new = keep_score(self.id, score)
-  message[#message + 1] = new and "New best score!" or ("Best score: " .. best .. ".")
+  local _, new = keep_score(self.id, score)
+  message[#message + 1] = new and "New best score!" or self:best_text()
   -- The key that ended the game must not also close the message.
   self:drain()
   show_message(message, message)
@@ -240,6 +273,14 @@ end
 -- "1 life", "3 lives".
 function M.plural(n, one, many)
   return n .. " " .. (n == 1 and one or many)
+end
+
+local NUMBER_WORDS = { "one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten" }
+
+-- "one life", "three lives": for the instructions, which tell no state, so
+-- that they are never taken for a count that changed.
+function M.spelled(n, one, many)
+  return (NUMBER_WORDS[n] or tostring(n)) .. " " .. (n == 1 and one or many)
 end
 
 return M

@@ -119,6 +119,7 @@ t.case("status keys: kept ones are not cut off by the next text", function()
     { key = keys.KEY_S, say = function() return "Score: " .. score .. "." end, kept = true },
     { key = keys.KEY_W, say = function() return "Wave 2." end },
   } })
+  game.started = true
   speech.reset()
   t.xdo("key --delay 30 s w")
   kiv.rest(0.2)
@@ -132,6 +133,8 @@ t.case("the end message: one format, the best score kept, true on a loss, then t
   local path = kiv.get_data_path("VKT Solutions", "Creepstead") .. "best_kit_c.txt"
   os.remove(path)
   local ends = {
+    -- Only a score above 0 is kept: before one, the end says as the start does.
+    { "left", nil, 0, nil, "You left the game.|Score: 0.|Time: 0 seconds.|No best score yet.", false },
     { "won", nil, 30, { "Moths caught: 3." }, "You won!|Score: 30.|Time: 0 seconds.|Moths caught: 3.|New best score!", false },
     { "lost", "the ghoul caught you", 10, nil, "You lost: the ghoul caught you.|Score: 10.|Time: 0 seconds.|Best score: 30.", true },
     { "left", nil, 0, nil, "You left the game.|Score: 0.|Time: 0 seconds.|Best score: 30.", false },

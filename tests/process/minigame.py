@@ -34,6 +34,7 @@ kiv.game_window("%(title)s", true)
 require("requires")
 sr = kiv.screen_reader()
 music = kiv.sound()
+%(prelude)s
 require("%(id)s")
 local result = run_game_%(id)s(%(seed)s)
 print("result: " .. tostring(result))
@@ -43,14 +44,15 @@ print("result: " .. tostring(result))
 class MiniGame(Player):
     """Runs run_game_<identifier>(seed) from build/ through kiv-run."""
 
-    def __init__(self, session, identifier, seed=None, extra_env=None):
+    def __init__(self, session, identifier, seed=None, extra_env=None, prelude=""):
+        """prelude: Lua run before the game is loaded, for a test's own hooks."""
         folder = game_folder(build_dir())
         self.folder = folder
         os.symlink(os.path.join(build_dir(), "sounds"), os.path.join(folder, "sounds"))
         shutil.copy(os.path.join(build_dir(), "extras", identifier), os.path.join(folder, "extras", identifier))
         self.recorder = SinkRecorder(session, os.path.join(session.dir, identifier + ".raw"))
         script = write_script(session, "play_%s.lua" % identifier, DRIVER % {
-            "title": TITLE, "id": identifier, "seed": "nil" if seed is None else repr(seed)})
+            "title": TITLE, "id": identifier, "seed": "nil" if seed is None else repr(seed), "prelude": prelude})
         Player.__init__(self, session, [os.path.join(folder, "kiv-run"), script], folder, TITLE, extra_env)
 
     def now(self):

@@ -21,13 +21,16 @@ from minigame import MiniGame
 HERE = os.path.dirname(os.path.abspath(__file__))
 ID = "crypt_breakout"
 SEED = 41
-INSTRUCTIONS = ("Find the way out of the crypt. "
-                "A cold draft blows from the exit: follow it through the doorways. "
+INSTRUCTIONS = ("Find the way out of the crypt: it has 6 chambers, and the exit is in the one farthest from yours. "
+                "A quick escape scores more. "
+                "A cold draft blows from the exit: follow it through the doorways. You have one life. "
                 "Left and Right turn, Down turns around, Up walks, Shift and Up runs. "
-                "A ghoul sleeps in a chamber beside yours. When you leave your chamber, it wakes with a howl and "
-                "follows you: keep ahead of its steps. If it comes near, or hears you run, it growls and hunts you: "
-                "then run. If it catches you, you lose. A new chamber chimes. "
-                "S score, T time, H health, F facing, C chamber, Escape leaves.")
+                "A ghoul sleeps in a chamber beside yours. It wakes with a howl when you leave your chamber, or after "
+                "20 seconds, and follows you: keep ahead of its steps. "
+                "If it comes near, or hears you run, it growls and hunts you: then run. "
+                "If it catches you, you lose. A new chamber chimes and scores 25. "
+                "S says the score, T the time, H your life and the ghoul, F where you face, C the chamber. "
+                "Escape leaves.")
 QUESTION = "Leave the game? Enter to leave, Escape to go on"
 WOKE = "The ghoul has left its lair."
 DIRS = [(0, 1), (1, 0), (0, -1), (-1, 0)]  # the game's facings: north, east, south, west

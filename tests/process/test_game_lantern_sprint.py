@@ -43,7 +43,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SEED = 35
 LAYOUT_SEEDS = list(range(1, 41))
 HAZARD_HEARING = 4
-INSTRUCTIONS = r"Cross the dark yard .* Escape to leave\."
+INSTRUCTIONS = r"Cross 3 dark yards\. .* Escape leaves\."
 # What may only be said once a yard is being played.
 YARD_TEXT = re.compile(r"yard\b|^Column |^The lantern:|^Time: |^Level \d")
 
@@ -276,15 +276,15 @@ def play_leave(session, yards):
     g = MiniGame(session, ID, SEED)
     again = None
     if g.focus() and g.hear("Lantern sprint."):
-        # Before the first yard: the keys that tell say only what is true
-        # already, and Escape's question goes back to the instructions.
+        # Before the first yard: the keys that tell say that the game has not
+        # begun, and Escape's question goes back to the instructions.
         g.hear("Press Enter to start.")
         before = len(g.texts())
         for key in ("s", "h", "c", "l", "t"):
             tap(g, key)
             time.sleep(0.3)
-        cases.check(g.hear("Score: 0.", 20) and g.hear("3 lives.", 20), "leave: S and H answer at the instructions",
-                    g.report())
+        cases.check(all(g.hear("Not in a game yet. Press Enter to start.", 20) for _ in range(5)),
+                    "leave: S, H, C, L and T answer at the instructions", g.report())
         tap(g, "Escape")
         g.hear(QUESTION)
         tap(g, "Escape")
@@ -329,7 +329,7 @@ def play_leave(session, yards):
         tap(g, "Return")
         whole = end_message(g, "You left the game.")
         cases.check(whole and re.fullmatch(r"You left the game\. Score: 0\. Time: \d+ seconds?\. Yards crossed: 0 of 3\. "
-                                           r"Best score: \d+\.", whole),
+                                           r"(Best score: \d+|No best score yet)\.", whole),
                     "leave: the end speaks the result", "%r; %s" % (whole, g.report()))
         g.press_until_exit("Return", seconds=MESSAGE_KEY_SECONDS)
     result, out, err, log = g.finish()
@@ -378,7 +378,7 @@ def play_timeout(yard, found):
             up = g.now()
             whole = end_message(g, "You lost: the time ran out.")
             m = whole and re.fullmatch(r"You lost: the time ran out\. Score: 0\. Time: (.+?)\. Yards crossed: 0 of 3\. "
-                                       r"Best score: 0\.", whole)
+                                       r"No best score yet\.", whole)
             found.append(("time: the end says why and counts the whole time",
                           m and m.group(1) == format_time(yard.seconds), "%r; %s" % (whole, g.report())))
             g.press_until_exit("Return", seconds=MESSAGE_KEY_SECONDS)
