@@ -9,6 +9,7 @@ void register_screen_reader(bind::namespace_builder& kiv) {
         .method<&screen_reader::speak_any>("speak_any")
         .method<&screen_reader::speak_any_interrupt>("speak_any_interrupt")
         .method<&screen_reader::repeat_last>("repeat_last")
+        .method<&screen_reader::stop>("stop")
         .property<&screen_reader::last_text>("last_text")
         .property<&screen_reader::interrupts>("interrupts")
         .method<&screen_reader::braille>("braille")

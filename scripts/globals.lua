@@ -217,12 +217,16 @@ local function shift_held()
   return kb:key_down(keys.KEY_LSHIFT) or kb:key_down(keys.KEY_RSHIFT)
 end
 
--- F1 speaks help, F2 repeats the last text, Page Up and Page Down set the
--- music volume (with Shift the effects volume). pressed(key) tells whether a
--- key was pressed (kb:key_pressed by default). True when one was handled.
+-- Ctrl stops speech, F1 speaks help, F2 repeats the last text, Page Up and
+-- Page Down set the music volume (with Shift the effects volume).
+-- pressed(key) tells whether a key was pressed (kb:key_pressed by default).
+-- True when one was handled.
 function comfort_keys(help, pressed)
   pressed = pressed or function(key) return kb:key_pressed(key) end
-  if pressed(keys.KEY_F1) then
+  if pressed(keys.KEY_LCTRL) or pressed(keys.KEY_RCTRL) then
+    -- Also ends a kept text's hold: the stop counts as an interruption.
+    sr:stop()
+  elseif pressed(keys.KEY_F1) then
     announce(help)
   elseif pressed(keys.KEY_F2) then
     -- A kept text still being said is not cut off, even by the repeat.

@@ -12,6 +12,7 @@
 #include <allegro5/allegro_ttf.h>
 
 #include <algorithm>
+#include <cctype>
 #include <stdexcept>
 
 namespace {
@@ -21,6 +22,10 @@ constexpr double intro_poll = 0.05;
 constexpr double stop_check_seconds = 0.1;
 // on_key's answer when the run goes on; results are -1 and up.
 constexpr int keep_running = -2;
+// A held arrow steps on by itself, at a rate players know from other games:
+// neither the OS's repeat rate nor its repeats (none under some X servers).
+constexpr double repeat_delay = 0.5;
+constexpr double repeat_interval = 0.125;
 
 struct queue_deleter {
     void operator()(ALLEGRO_EVENT_QUEUE* q) const { al_destroy_event_queue(q); }
@@ -60,6 +65,26 @@ bool skips_intro(int keycode) {
 
 bool is_shift(int keycode) { return keycode == ALLEGRO_KEY_LSHIFT || keycode == ALLEGRO_KEY_RSHIFT; }
 
+bool is_ctrl(int keycode) { return keycode == ALLEGRO_KEY_LCTRL || keycode == ALLEGRO_KEY_RCTRL; }
+
+bool repeats(int keycode) { return keycode == ALLEGRO_KEY_UP || keycode == ALLEGRO_KEY_DOWN; }
+
+bool key_down_now(int keycode) {
+    ALLEGRO_KEYBOARD_STATE state;
+    al_get_keyboard_state(&state);
+    return al_key_down(&state, keycode);
+}
+
+// The letter an item is found by: its text's first character past spaces,
+// in lower case; 0 for none.
+char first_letter(const std::string& text) {
+    for (char c : text) {
+        if (c != ' ' && c != '\t')
+            return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return 0;
+}
+
 // Shift held when the run starts; its later presses and releases come as events.
 bool shift_held_now() {
     ALLEGRO_KEYBOARD_STATE state;
@@ -69,14 +94,15 @@ bool shift_held_now() {
 } // namespace
 
 const char* const dynamic_menu::default_help =
-    "Up and down arrows choose an item, Home and End the first and last, Enter selects, Escape goes back. F2 "
-    "repeats, Page Up and Page Down set the music volume, with Shift the effects volume.";
+    "Up and down arrows choose an item, a letter the next item starting with it, Home and End the first and last, "
+    "Enter selects, Escape goes back. Control stops speech, F2 repeats, Page Up and Page Down set the music volume, "
+    "with Shift the effects volume.";
 
 dynamic_menu::dynamic_menu(unsigned int numberofitems)
     : wrap(false), allow_escape(false), select(nullptr), move(nullptr), playing(nullptr),
       number_of_items(checked_item_count(numberofitems)), textarray(number_of_items), soundarray(number_of_items),
       position(0), function(nullptr), display(nullptr), font_size(0), functions(number_of_items),
-      functionargs(number_of_items), shift_down(false) {}
+      functionargs(number_of_items), shift_down(false), held_key(0), next_repeat(0) {}
 
 dynamic_menu::~dynamic_menu() = default;
 
@@ -229,6 +255,57 @@ void dynamic_menu::move_to(unsigned int new_position, const std::string& intro) 
     draw(intro, true);
 }
 
+// A key held past repeat_delay acts again every repeat_interval. Any other
+// key but a modifier ends the hold, as the OS's repeat would.
+void dynamic_menu::track_hold(const ALLEGRO_EVENT& event) {
+    const int keycode = event.keyboard.keycode;
+    if (event.type == ALLEGRO_EVENT_KEY_DOWN) {
+        if (repeats(keycode)) {
+            held_key = keycode;
+            next_repeat = al_get_time() + repeat_delay;
+        } else if (!is_shift(keycode) && !is_ctrl(keycode)) {
+            held_key = 0;
+        }
+    } else if (event.type == ALLEGRO_EVENT_KEY_UP && keycode == held_key) {
+        held_key = 0;
+    }
+}
+
+// One step of a hold that is due. The keyboard's state ends a hold whose
+// key-up never came (the window lost the keys); a slow step is not caught up
+// with a burst: the next comes a whole interval later.
+void dynamic_menu::repeat_held(const std::string& intro) {
+    if (held_key == 0 || al_get_time() < next_repeat)
+        return;
+    if (!key_down_now(held_key)) {
+        held_key = 0;
+        return;
+    }
+    on_key(held_key, intro);
+    next_repeat = al_get_time() + repeat_interval;
+}
+
+// How long the run may wait for a key: until the next check for a stop, the
+// sounds' next step or the hold's next step, whichever comes first.
+double dynamic_menu::key_wait() const {
+    double wait = std::min(stop_check_seconds, sound::wait_step());
+    if (held_key != 0)
+        wait = std::min(wait, std::max(0.0, next_repeat - al_get_time()));
+    return wait;
+}
+
+// The next item after the current one, wrapping, whose text starts with the
+// letter; on the only such item, it is said again. No such item: silence.
+void dynamic_menu::move_to_letter(char letter, const std::string& intro) {
+    for (unsigned int step = 1; step <= number_of_items; ++step) {
+        const unsigned int candidate = (position - 1 + step) % number_of_items + 1;
+        if (first_letter(textarray[candidate - 1]) == letter) {
+            jump_to(candidate, intro);
+            return;
+        }
+    }
+}
+
 // Home and End: already there, the item is said again, so the key gets an answer.
 void dynamic_menu::jump_to(unsigned int new_position, const std::string& intro) {
     if (position != new_position) {
@@ -278,7 +355,14 @@ int dynamic_menu::on_key(int keycode, const std::string& intro) {
     case ALLEGRO_KEY_PGDN:
         change_volume(shift_down ? "effects" : "music", keycode == ALLEGRO_KEY_PGUP ? 1 : -1, sr);
         break;
+    case ALLEGRO_KEY_LCTRL:
+    case ALLEGRO_KEY_RCTRL:
+        sr.stop();
+        break;
     default:
+        // The letters not taken above find items.
+        if (keycode >= ALLEGRO_KEY_A && keycode <= ALLEGRO_KEY_Z)
+            move_to_letter(static_cast<char>('a' + (keycode - ALLEGRO_KEY_A)), intro);
         break;
     }
     return keep_running;
@@ -308,6 +392,7 @@ int dynamic_menu::run_extended(std::string filename, std::string text, unsigned 
     if (!queue)
         return -1;
     shift_down = shift_held_now();
+    held_key = 0;
     // Routing keys pressed before this menu was there choose nothing in it.
     while (braille_display::take_routing_key()) {
     }
@@ -328,11 +413,13 @@ int dynamic_menu::run_extended(std::string filename, std::string text, unsigned 
             if (result != keep_running)
                 return result;
         }
+        repeat_held(text);
         ALLEGRO_EVENT event;
         // Whatever keys come, the sounds' fades move on and their output may rest.
-        if (!al_wait_for_event_timed(queue.get(), &event, std::min(stop_check_seconds, sound::wait_step())))
+        if (!al_wait_for_event_timed(queue.get(), &event, key_wait()))
             continue;
         track_shift(event);
+        track_hold(event);
         if (event.type != ALLEGRO_EVENT_KEY_DOWN)
             continue;
         int result = on_key(event.keyboard.keycode, text);

@@ -2,8 +2,10 @@
 // chooses (1-based item number), leaves (0) or the run fails (-1).
 //
 // Every key a run takes gets an answer: the arrows, I and K, Home and End
-// move (on the first or last item, Home or End says it again), Enter
-// chooses, Escape and Q leave; F1 says the help, F2 says again the last line
+// move (on the first or last item, Home or End says it again), Up and Down
+// held past half a second step on about 8 times a second, any other letter
+// moves to the next item starting with it, Enter chooses, Escape and Q
+// leave; Ctrl stops speech, F1 says the help, F2 says again the last line
 // spoken anywhere, Page Up and Page Down set the music volume and, with
 // Shift, the effects volume. An intro sound plays while the run listens:
 // Enter, Space or Escape only end it, any other key ends it and then acts.
@@ -76,12 +78,18 @@ class dynamic_menu {
     std::vector<item_callback> functions;
     std::vector<void*> functionargs;
 
-    bool shift_down; // while a run goes on, from its own key events
+    bool shift_down;    // while a run goes on, from its own key events
+    int held_key;       // the arrow held down, 0 for none
+    double next_repeat; // when it steps next, on Allegro's clock
 
     void store_callback(unsigned int pos, item_callback funcptr, void* arg);
     int start(ALLEGRO_EVENT_QUEUE* queue, const std::string& filename, const std::string& text, bool speak);
     void play_out_intro(ALLEGRO_EVENT_QUEUE* queue);
     void track_shift(const ALLEGRO_EVENT& event);
+    void track_hold(const ALLEGRO_EVENT& event);
+    void repeat_held(const std::string& intro);
+    double key_wait() const;
+    void move_to_letter(char letter, const std::string& intro);
     // The run's answer to a key: a result to return, or keep_running.
     int on_key(int keycode, const std::string& intro);
     void move_to(unsigned int new_position, const std::string& intro);

@@ -110,9 +110,8 @@ bool spoken_by(speech_backend& b, const std::string& text, bool interrupt) {
 // Every availability test runs on every call, even after a back-end spoke;
 // only the first back-end that takes the text speaks it. The engine's own
 // voice is the last resort.
-bool walk(const std::string& text, bool interrupt) {
+bool said_by_first(const std::string& text, bool interrupt) {
     backend_set& b = all();
-    shown(text);
     bool result = false;
     for (speech_backend* backend : walk_order(b)) {
         if (backend->is_available() && !result)
@@ -121,6 +120,11 @@ bool walk(const std::string& text, bool interrupt) {
     if (!result)
         result = speak_if_available(*b.builtin, text, interrupt);
     return result;
+}
+
+bool walk(const std::string& text, bool interrupt) {
+    shown(text);
+    return said_by_first(text, interrupt);
 }
 
 // With no daemon to speak, the engine's own voice opens its output (some
@@ -159,6 +163,10 @@ bool screen_reader::repeat_last() {
         return false;
     return walk(last_spoken, true);
 }
+
+// An interruption with nothing to say: the daemon gets its cancel alone, the
+// engine's own voice stops its sound. The display keeps the last line.
+bool screen_reader::stop() { return said_by_first("", true); }
 
 std::string screen_reader::last_text() const { return last_spoken; }
 

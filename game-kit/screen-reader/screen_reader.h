@@ -27,6 +27,9 @@ class screen_reader {
     // Says again, interrupting, the last text any reader of this process
     // spoke, whatever came after it; false and silent while there is none.
     bool repeat_last();
+    // Silences what is being said and what waits to be said (the player's
+    // Ctrl); nothing is spoken or shown instead. True when a back-end took it.
+    bool stop();
     // What repeat_last would say; "" while there is none.
     std::string last_text() const;
     // How many times a reader of this process has cut speech off to speak (a

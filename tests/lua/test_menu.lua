@@ -88,11 +88,12 @@ t.case("Escape and Q leave with 0 whatever allow_escape holds", function()
   end
 end)
 
-t.case("other keys are ignored, a held key acts once", function()
+-- No item starts with "a". Held longer, an arrow repeats (test_menu_keys.lua).
+t.case("other keys are ignored, a key held under half a second acts once", function()
   local m = menu_of(abc)
   t.eq((drive("a Right space Left Return", function() return m:run("", "") end)), 1, "other keys")
   speech.reset()
-  t.later(0.4, "xdotool keydown Down; sleep 1; xdotool keyup Down; xdotool key Return")
+  t.later(0.4, "xdotool keydown Down; sleep 0.3; xdotool keyup Down; sleep 1; xdotool key Return")
   t.eq(m:run("", ""), 2, "held Down moves once")
   t.eq(settled_texts(), "two", "spoken once")
 end)

@@ -10,8 +10,9 @@ t.ok(kiv.game_window(title, true), "window opened")
 t.window(title)
 local dir = os.getenv("KIV_TEST_DIR")
 
-local HELP = "Up and down arrows choose an item, Home and End the first and last, Enter selects, Escape goes back. " ..
-  "F2 repeats, Page Up and Page Down set the music volume, with Shift the effects volume."
+local HELP = "Up and down arrows choose an item, a letter the next item starting with it, Home and End the first " ..
+  "and last, Enter selects, Escape goes back. Control stops speech, F2 repeats, Page Up and Page Down set the " ..
+  "music volume, with Shift the effects volume."
 
 local function menu_of(texts)
   local m = kiv.dynamic_menu(#texts)
@@ -83,6 +84,85 @@ t.case("say_positions: the place follows the item, queued; F2 says the item", fu
   t.ok(kiv.set_setting("say_positions", 0), "places off")
   r, said = drive(six, "Down Return")
   t.eq(said, "Choose|one|two", "no places by default")
+end)
+
+-- ---- Ctrl, letters and held arrows ----------------------------------------------
+
+t.case("Ctrl alone stops speech: a cancel, nothing said, the menu stays on its item", function()
+  for _, key in ipairs({ "Control_L", "Control_R" }) do
+    speech.reset()
+    local mark = t.speech_mark()
+    t.when_said("two", t.cancel_key_cmd(mark, key) .. "; xdotool key Return")
+    t.when_said("one", "xdotool keydown Down sleep 0.2 keyup Down")
+    local r = abc:run_extended("", "Choose", 1, true)
+    local ev = speech.settled()
+    t.eq(r, 2, key .. ": still on item 2")
+    -- xdotool presses Control_R with Control_L under the harness's X server:
+    -- each press is a cancel.
+    local said = speech.describe(ev):gsub("(, cancel), cancel$", "%1")
+    t.eq(said, 'cancel, speak "Choose", speak "one", cancel, speak "two", cancel', key .. ": a cancel and nothing else")
+  end
+end)
+
+t.case("a letter moves to the next item starting with it, wrapping, in either case", function()
+  -- An item without text is never found.
+  local fruit = menu_of({ "apple", "banana", "", "avocado", "cherry", "Apricot" })
+  local cases = {
+    { keys = "b Return", said = "Choose|apple|banana", result = 2 },
+    { keys = "a Return", said = "Choose|apple|avocado", result = 4 },
+    { keys = "a a Return", said = "Choose|apple|avocado|Apricot", result = 6 },
+    { keys = "a a a Return", said = "Choose|apple|avocado|Apricot|apple", result = 1 },
+    { keys = "Up c Return", said = "Choose|apple|Apricot|cherry", result = 5 },
+    { keys = "shift+c Return", said = "Choose|apple|cherry", result = 5 },
+    -- The only item with its letter is said again.
+    { keys = "c c Return", said = "Choose|apple|cherry|cherry", result = 5 },
+  }
+  for _, c in ipairs(cases) do
+    local r, said = drive(fruit, c.keys)
+    local resent = t.take_resent()
+    t.eq(r, c.result, c.keys .. ": result")
+    t.eq(said, c.said, c.keys .. ": spoken" .. (resent and (" (keys sent again: " .. resent .. ")") or ""))
+  end
+end)
+
+t.case("I, K and Q keep their meaning over items starting with them", function()
+  local m = menu_of({ "ice", "queen", "kite", "igloo", "mango" })
+  local cases = {
+    { keys = "k Return", said = "Choose|ice|queen", result = 2 },
+    { keys = "i Return", said = "Choose|ice|mango", result = 5 },
+    { keys = "m q", said = "Choose|ice|mango", result = 0 },
+  }
+  for _, c in ipairs(cases) do
+    local r, said = drive(m, c.keys)
+    t.eq(r, c.result, c.keys .. ": result")
+    t.eq(said, c.said, c.keys .. ": spoken")
+  end
+end)
+
+t.case("a held arrow steps on by itself until it is let go; a tap moves one item", function()
+  local texts = {}
+  for i = 1, 40 do texts[i] = "item " .. i end
+  local long = menu_of(texts)
+  local cases = {
+    { key = "Down", hold = 2, least = 5 },
+    { key = "Up", hold = 2, least = 5 },
+    { key = "Down", hold = 0, least = 1, most = 1 },
+  }
+  for _, c in ipairs(cases) do
+    speech.reset()
+    -- After the key-up, longer than the repeat's delay: nothing more may move.
+    t.when_said("item 1", string.format("xdotool keydown %s sleep %.1f keyup %s; sleep 1; xdotool key Return",
+      c.key, c.hold, c.key))
+    local r = long:run_extended("", "Choose", 1, true)
+    local said = speech.settled_texts()
+    local moves = #said - 2
+    local name = string.format("%s held %.1f s", c.key, c.hold)
+    t.ok(moves >= c.least, name .. ": at least " .. c.least .. " moves, got " .. moves)
+    if c.most then t.ok(moves <= c.most, name .. ": at most " .. c.most .. " moves, got " .. moves) end
+    local expected = c.key == "Down" and 1 + moves or (1 - moves - 1) % #texts + 1
+    t.eq(r, expected, name .. ": the run ends on the last item said")
+    t.eq(said[#said], "item " .. expected, name .. ": the last item said")
+  end
 end)
 
 -- ---- the volumes, as the sink hears them ----------------------------------------

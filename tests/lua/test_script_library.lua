@@ -64,6 +64,26 @@ for _, c in ipairs(message_cases) do
   end)
 end
 
+t.case("show_message: Ctrl stops speech and the line stays", function()
+  for _, key in ipairs({ "Control_L", "Control_R" }) do
+    kb = kiv.keyboard()
+    speech.settled()
+    speech.reset()
+    local mark = t.speech_mark()
+    t.later(0, t.said_cmd("one") .. "; " .. t.cancel_key_cmd(mark, key) .. "; " .. t.step_keys_cmd(mark, "Down Return"))
+    show_message({ "one", "two", "three" })
+    local ev = speech.settled()
+    local cancels, texts = 0, {}
+    for i = 4, #ev do
+      if ev[i].kind == "cancel" then cancels = cancels + 1 else texts[#texts + 1] = ev[i].text end
+    end
+    t.eq(speech.describe({ ev[3], ev[4] }), 'cancel, speak "one"', key .. ": the first line")
+    t.eq(table.concat(texts, "|"), "one|two", key .. ": only the next line said after it")
+    -- Down's own interruption besides Ctrl's.
+    t.ok(cancels >= 2, key .. ": a cancel for Ctrl: " .. speech.describe(ev))
+  end
+end)
+
 t.case("show_message: Escape closes it too", function()
   kb = kiv.keyboard()
   speech.reset()

@@ -164,6 +164,15 @@ function t.step_keys_cmd(mark, keys)
   return table.concat(parts, "; ")
 end
 
+-- A shell snippet that presses `key` (held 0.2 s), then waits until the
+-- speech log holds a cancel more than before it (counted from the mark), or
+-- 5 s: for a key answered by silence alone.
+function t.cancel_key_cmd(mark, key)
+  local cancels = string.format("$(tail -n +%d '%s' | grep -cx cancel)", mark.line, mark.log)
+  return string.format("n=%s; xdotool keydown %s sleep 0.2 keyup %s; " ..
+    "for i in $(seq 100); do [ %s -gt $n ] && break; sleep 0.05; done", cancels, key, key, cancels)
+end
+
 -- Keys noted as sent again by t.step_keys_cmd since the last call, or nil.
 function t.take_resent()
   local path = resent_path()

@@ -16,8 +16,9 @@ from enginerun import Cases, build_dir, kivtest, write_script
 from frontend import MAIN_PROMPT, Player, closed_port_url, game_folder
 from braille_fixture import CELLS, OWN_SCREEN  # noqa: E402 (enginerun puts the harness on the path)
 
-HELP = ("Up and down arrows choose an item, Home and End the first and last, Enter selects, Escape goes back. "
-        "F2 repeats, Page Up and Page Down set the music volume, with Shift the effects volume.")
+HELP = ("Up and down arrows choose an item, a letter the next item starting with it, Home and End the first and "
+        "last, Enter selects, Escape goes back. Control stops speech, F2 repeats, Page Up and Page Down set the music "
+        "volume, with Shift the effects volume.")
 # The main menu's items below the first, each reached with Down.
 MOVES = ["Linear play all games", "Survival mode", "Read instructions", "Credits", "Settings"]
 KNOWN_LOG = "Error in downloading house info connection refused!"
