@@ -39,8 +39,8 @@ kb = nil
 logoSound = nil
 
 main_menu = drawn_menu({ "Single game play", "Linear play all games", "Survival mode", "Read instructions",
-  "Credits", "Settings", "exit" })
-local EXIT = 7
+  "Read the manual", "Credits", "Settings", "exit" })
+local EXIT = 8
 main_menu.select = select
 main_menu.move = move
 -- Made to loop seamlessly: it plays as long as the menus wait.
@@ -54,6 +54,11 @@ local actions = {
   function()
     music:fade_out(2.5)
     display_file("README")
+  end,
+  -- The manual is long: the engine's viewer reads it line by line as it is.
+  function()
+    music:fade_out(2.5)
+    kiv.instructions()
   end,
   function()
     music:fade_out(2.5)

@@ -261,6 +261,9 @@ local function copy_text(text, said)
   end
 end
 
+-- A held arrow steps again after repeat_after seconds, then every repeat_every.
+local repeat_after, repeat_every = 0.5, 0.125
+
 function show_message(message, copy)
   local prompt = "Use up and down arrows to navigate, or space to read the whole message. "
   if copy ~= nil then
@@ -278,6 +281,19 @@ function show_message(message, copy)
   -- A message that can be copied holds a result: its first line is heard
   -- whole before a key moves on.
   if lines > 0 then say_current(copy ~= nil and announce_kept or announce) end
+  -- One line up or down; at an end the line stays and a word says which.
+  local function step(direction)
+    local next_line = current + direction
+    if next_line < 1 or next_line > lines then
+      announce(direction < 0 and "Top." or "Bottom.")
+      return false
+    end
+    current = next_line
+    say_current()
+    return true
+  end
+  local steps = { [keys.KEY_UP] = -1, [keys.KEY_DOWN] = 1 }
+  local held, next_step = nil, 0 -- the arrow held, and when it steps again
   repeat
     comfort_keys(prompt)
     if kb:key_pressed(keys.KEY_SPACE) and lines > 0 then
@@ -285,13 +301,27 @@ function show_message(message, copy)
       for i = 1, lines do all[i] = tostring(message[i]) end
       announce(spelled(table.concat(all, " ")))
     end
-    if kb:key_pressed(keys.KEY_DOWN) and lines > 0 then
-      current = current < lines and current + 1 or 1
-      say_current()
-    end
-    if kb:key_pressed(keys.KEY_UP) and lines > 0 then
-      current = current > 1 and current - 1 or lines
-      say_current()
+    if lines > 0 then
+      for key, direction in pairs(steps) do
+        if kb:key_pressed(key) then
+          held = step(direction) and key or nil
+          next_step = gettime() + repeat_after
+        end
+      end
+      if kb:key_pressed(keys.KEY_HOME) then
+        current = 1
+        say_current()
+      elseif kb:key_pressed(keys.KEY_END) then
+        current = lines
+        say_current()
+      end
+      -- No key repeats come from some desktops: a held arrow repeats here.
+      if held and not kb:key_down(held) then
+        held = nil
+      elseif held and gettime() >= next_step then
+        next_step = gettime() + repeat_every
+        if not step(steps[held]) then held = nil end
+      end
     end
     if kb:key_pressed(keys.KEY_C) then
       local shift = kb:key_pressed(keys.KEY_LSHIFT) or kb:key_pressed(keys.KEY_RSHIFT)

@@ -37,10 +37,13 @@ local function shown(message, copy, keys)
 end
 
 local message_cases = {
-  { "a one-line message: Down and Up re-speak the line", { "only line" }, nil, "Down Up",
-    { prompt .. enter, "only line", "only line", "only line" } },
-  { "lines wrap both ways; Space reads them all", { "one", "two", "three" }, { "x" }, "Down Down Down Up Up space",
-    { prompt .. copy_sentence .. enter, "one", "two", "three", "one", "three", "two", "one two three" } },
+  { "a one-line message: Down and Up say the bottom and the top", { "only line" }, nil, "Down Up",
+    { prompt .. enter, "only line", "Bottom.", "Top." } },
+  { "lines do not wrap: past the last the bottom is said once; Space reads them all", { "one", "two", "three" },
+    { "x" }, "Down Down Down Up Up space",
+    { prompt .. copy_sentence .. enter, "one", "two", "three", "Bottom.", "two", "one", "one two three" } },
+  { "Home and End go to the first and last line and say it", { "one", "two", "three" }, nil, "End Home Up End Down",
+    { prompt .. enter, "one", "three", "one", "Top.", "three", "Bottom." } },
   { "without copy text c and Shift+c have nothing to copy", { "a" }, nil, "c shift+c",
     { prompt .. enter, "a", "Nothing to copy.", "Nothing to copy." }, "before" },
   { "c copies the copy text joined with blanks", { "a" }, { "Score:", "42" }, "c",
@@ -63,6 +66,18 @@ for _, c in ipairs(message_cases) do
     if clipboard then t.eq(t.clipboard(), clipboard, "clipboard") end
   end)
 end
+
+t.case("show_message: a held Down moves on line after line, to the last, and says the bottom once", function()
+  local message = {}
+  for i = 1, 8 do message[i] = "line " .. i end
+  kb = kiv.keyboard()
+  speech.settled()
+  speech.reset()
+  t.when_said("line 1", "xdotool keydown Down sleep 2.5 keyup Down sleep 0.5 keydown Return sleep 0.2 keyup Return")
+  show_message(message)
+  local said = speech.settled_texts()
+  t.eq(table.concat(said, "|", 2), table.concat(message, "|") .. "|Bottom.", "every line in turn, then the cue")
+end)
 
 t.case("show_message: Ctrl stops speech and the line stays", function()
   for _, key in ipairs({ "Control_L", "Control_R" }) do
@@ -264,13 +279,13 @@ end)
 t.case("display_file: a missing file", function()
   local missing = dir .. "/nothere.txt"
   local line = "The file " .. missing .. " is missing. Information unavailable."
-  t.eq(displayed(missing), prompt .. enter .. "|" .. line .. "|" .. line, "spoken")
+  t.eq(displayed(missing), prompt .. enter .. "|" .. line .. "|Bottom.", "spoken")
 end)
 
 t.case("display_file: a file of blank lines", function()
   t.write_file(dir .. "/blank.txt", "\n\n")
   local line = "The file " .. dir .. "/blank.txt is empty. Information unavailable."
-  t.eq(displayed(dir .. "/blank.txt"), prompt .. enter .. "|" .. line .. "|" .. line, "spoken")
+  t.eq(displayed(dir .. "/blank.txt"), prompt .. enter .. "|" .. line .. "|Bottom.", "spoken")
 end)
 
 -- ---- best scores -------------------------------------------------------------

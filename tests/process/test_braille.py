@@ -20,7 +20,7 @@ HELP = ("Up and down arrows choose an item, a letter the next item starting with
         "last, Enter selects, Escape goes back. Control stops speech, F2 repeats, Page Up and Page Down set the music "
         "volume, with Shift the effects volume.")
 # The main menu's items below the first, each reached with Down.
-MOVES = ["Linear play all games", "Survival mode", "Read instructions", "Credits", "Settings"]
+MOVES = ["Linear play all games", "Survival mode", "Read instructions", "Read the manual", "Credits", "Settings"]
 KNOWN_LOG = "Error in downloading house info connection refused!"
 
 cases = Cases()

@@ -24,12 +24,18 @@ LESSON_PROMPT = ("Use your arrow keys to navigate the menu, and enter to play th
 # The menu music fades over 2.5 s: a screen that waited for the fade speaks later than that.
 FADE = 2.5
 
-# (what is chosen, the keys from the main menu's first item, the text the next screen says first)
+MANUAL_PROMPT = "Use your arrow keys to review the instructions, and enter to return to the main menu."
+with open(os.path.join(build_dir(), "manual.txt")) as f:
+    MANUAL_FIRST = f.readline()
+
+# (what is chosen, the keys from the main menu's first item, the text the next screen says first,
+# and what it says next, or None)
 ENTERS = [
-    ("Read instructions", ["Down", "Down", "Down", "Return"], VIEWER_PROMPT),
-    ("Credits", ["Down", "Down", "Down", "Down", "Return"], VIEWER_PROMPT),
-    ("Settings", ["Up", "Up", "Return"], "Settings"),
-    ("Single game play", ["Return"], ROOM_PROMPT),
+    ("Read instructions", ["Down", "Down", "Down", "Return"], VIEWER_PROMPT, None),
+    ("Read the manual", ["Down", "Down", "Down", "Down", "Return"], MANUAL_PROMPT, MANUAL_FIRST),
+    ("Credits", ["Down", "Down", "Down", "Down", "Down", "Return"], VIEWER_PROMPT, None),
+    ("Settings", ["Up", "Up", "Return"], "Settings", None),
+    ("Single game play", ["Return"], ROOM_PROMPT, None),
 ]
 
 
@@ -62,7 +68,7 @@ folder = game_folder(build_dir(), ("game",))
 try:
     for name in ("sounds",):
         os.symlink(os.path.join(build_dir(), name), os.path.join(folder, name))
-    for name in ("README", "credits.txt"):
+    for name in ("README", "manual.txt", "credits.txt"):
         shutil.copy(os.path.join(build_dir(), name), os.path.join(folder, name))
     shutil.copy(os.path.join(build_dir(), "extras", "moth_parade"), os.path.join(folder, "extras", "moth_parade"))
     with kivtest.Session() as s:
@@ -76,11 +82,13 @@ try:
         cases.check(p.hear("Single game play", timeout=5), "Home on the first item speaks it again", p.report())
 
         # Each Enter of the main menu: the next screen speaks before a fade could end.
-        for name, keys, first in ENTERS:
+        for name, keys, first, then in ENTERS:
             since = keys_now(p, *keys)
             took = seconds_until(p, first, since)
             cases.check(took is not None and took < FADE,
                         "Enter on %s: the next screen speaks at once (%s s)" % (name, took), p.report())
+            if then is not None:
+                cases.check(p.hear(then, timeout=10), "%s: then %r" % (name, then), p.report())
             if name != "Single game play":
                 cases.check(back_to_main(p), "back from %s" % name, p.report())
                 p.hear("Single game play", timeout=5)
