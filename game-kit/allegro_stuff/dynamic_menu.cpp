@@ -4,6 +4,7 @@
 #include "../misc/allegro_system.h"
 #include "../misc/file_checks.h"
 #include "../misc/game_window.h"
+#include "../misc/key_queue.h"
 #include "../misc/player_settings.h"
 #include "../misc/window_close.h"
 #include "../screen-reader/braille_display.h"
@@ -27,29 +28,6 @@ constexpr int keep_running = -2;
 constexpr double repeat_delay = 0.5;
 constexpr double repeat_interval = 0.125;
 
-struct queue_deleter {
-    void operator()(ALLEGRO_EVENT_QUEUE* q) const { al_destroy_event_queue(q); }
-};
-using queue_ptr = std::unique_ptr<ALLEGRO_EVENT_QUEUE, queue_deleter>;
-
-// The run's own queue, fed by the keyboard (installed here if no one has yet)
-// and woken by the window's close.
-queue_ptr keyboard_queue() {
-    if (!ensure_allegro_system())
-        return nullptr;
-    if (!al_is_keyboard_installed() && !al_install_keyboard())
-        return nullptr;
-    ALLEGRO_EVENT_SOURCE* keys = al_get_keyboard_event_source();
-    if (!keys)
-        return nullptr;
-    queue_ptr queue(al_create_event_queue());
-    if (queue) {
-        al_register_event_source(queue.get(), keys);
-        wake_on_window_close(queue.get());
-    }
-    return queue;
-}
-
 // A script passing -1 asks for four billion slots; refuse it before allocating.
 constexpr unsigned int max_items = 1000000;
 
@@ -69,12 +47,6 @@ bool is_ctrl(int keycode) { return keycode == ALLEGRO_KEY_LCTRL || keycode == AL
 
 bool repeats(int keycode) { return keycode == ALLEGRO_KEY_UP || keycode == ALLEGRO_KEY_DOWN; }
 
-bool key_down_now(int keycode) {
-    ALLEGRO_KEYBOARD_STATE state;
-    al_get_keyboard_state(&state);
-    return al_key_down(&state, keycode);
-}
-
 // The letter an item is found by: its text's first character past spaces,
 // in lower case; 0 for none.
 char first_letter(const std::string& text) {
@@ -85,12 +57,6 @@ char first_letter(const std::string& text) {
     return 0;
 }
 
-// Shift held when the run starts; its later presses and releases come as events.
-bool shift_held_now() {
-    ALLEGRO_KEYBOARD_STATE state;
-    al_get_keyboard_state(&state);
-    return al_key_down(&state, ALLEGRO_KEY_LSHIFT) || al_key_down(&state, ALLEGRO_KEY_RSHIFT);
-}
 } // namespace
 
 const char* const dynamic_menu::default_help =
@@ -388,10 +354,10 @@ int dynamic_menu::run_extended(std::string filename, std::string text, unsigned 
     position = (pos == 0 || pos > number_of_items) ? 1 : pos;
     // Listening starts before the intro: a player who answers the prompt while
     // the first lines are still being drawn loses no key.
-    queue_ptr queue = keyboard_queue();
+    key_queue_ptr queue = keyboard_queue();
     if (!queue)
         return -1;
-    shift_down = shift_held_now();
+    shift_down = shift_down_now();
     held_key = 0;
     // Routing keys pressed before this menu was there choose nothing in it.
     while (braille_display::take_routing_key()) {

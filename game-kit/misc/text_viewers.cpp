@@ -9,6 +9,7 @@
 #include "file_checks.h"
 #include "game_window.h"
 #include "host_paths.h"
+#include "key_queue.h"
 #include "player_settings.h"
 #include "window_close.h"
 
@@ -39,11 +40,6 @@ struct file_closer {
 };
 using file_ptr = std::unique_ptr<std::FILE, file_closer>;
 
-struct queue_deleter {
-    void operator()(ALLEGRO_EVENT_QUEUE* q) const { al_destroy_event_queue(q); }
-};
-using queue_ptr = std::unique_ptr<ALLEGRO_EVENT_QUEUE, queue_deleter>;
-
 // Every piece read keeps its line break; a longer line comes in pieces.
 bool read_lines(const std::string& path, std::vector<std::string>& lines) {
     if (!is_regular_file(path))
@@ -57,29 +53,7 @@ bool read_lines(const std::string& path, std::vector<std::string>& lines) {
     return true;
 }
 
-queue_ptr keyboard_queue() {
-    if (!ensure_allegro_system())
-        return nullptr;
-    if (!al_is_keyboard_installed() && !al_install_keyboard())
-        return nullptr;
-    ALLEGRO_EVENT_SOURCE* keys = al_get_keyboard_event_source();
-    if (!keys)
-        return nullptr;
-    queue_ptr queue(al_create_event_queue());
-    if (queue) {
-        al_register_event_source(queue.get(), keys);
-        wake_on_window_close(queue.get());
-    }
-    return queue;
-}
-
 bool is_shift(int keycode) { return keycode == ALLEGRO_KEY_LSHIFT || keycode == ALLEGRO_KEY_RSHIFT; }
-
-bool key_down_now(int keycode) {
-    ALLEGRO_KEYBOARD_STATE state;
-    al_get_keyboard_state(&state);
-    return al_key_down(&state, keycode);
-}
 
 class line_viewer {
   public:
@@ -88,10 +62,10 @@ class line_viewer {
     void run(const std::string& prompt) {
         if (lines.empty() || !window_takes_keys("menu"))
             return;
-        queue_ptr queue = keyboard_queue();
+        key_queue_ptr queue = keyboard_queue();
         if (!queue)
             return;
-        shift_down = key_down_now(ALLEGRO_KEY_LSHIFT) || key_down_now(ALLEGRO_KEY_RSHIFT);
+        shift_down = shift_down_now();
         // Routing keys pressed before the viewer was there close nothing.
         while (braille_display::take_routing_key()) {
         }
