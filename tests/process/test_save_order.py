@@ -72,8 +72,10 @@ with kivtest.Session(display=False, audio=False, speech=False) as s:
         with open(path, "w") as f:
             f.write("the old text\n")
         trace = os.path.join(s.dir, name + ".trace")
+        # LeakSanitizer cannot run under ptrace: a sanitizer build is traced without it.
         rc, out, err = s.run(["strace", "-f", "-qq", "-o", trace, "-e", "trace=openat,write,fsync,rename,renameat,renameat2",
-                              kiv_run, script, how, path], timeout=60)
+                              kiv_run, script, how, path], timeout=60,
+                             extra_env={"ASAN_OPTIONS": kivtest.ASAN_OPTIONS + ":detect_leaks=0"})
         with open(trace) as f:
             order = steps(f.read(), path)
         cases.eq(order, ["create", "write", "fsync", "rename"], what + ": written, flushed, then renamed")
