@@ -88,8 +88,8 @@ bool shown(const std::string& text, speech_backend* speaker = nullptr) {
     if (!braille_on)
         return false;
     reader_braille = false;
-    if (!speaker && backends) {
-        for (speech_backend* backend : walk_order(*backends))
+    if (!speaker) {
+        for (speech_backend* backend : walk_order(all()))
             if (backend->is_available()) {
                 speaker = backend;
                 break;
