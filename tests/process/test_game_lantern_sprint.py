@@ -260,9 +260,10 @@ def play_loss(session, yards, best):
     result, out, err, log = g.finish()
     cases.check(result == "true", "loss: run_game returns true", "got %r; %s" % (result, err[-1500:]))
     if splash is not None:
-        # From Space going down (its tap held it 0.08 s before the press was
-        # over; the bar has nothing below 300 Hz) to the end of the splash.
-        heard, after = loudest_low(g, splash - 0.08, splash + 0.85), loudest_low(g, splash + 1.6, splash + 2.2)
+        # From well before Space (the bar has nothing below 300 Hz, and the
+        # yard is silent there while it sweeps) to past the splash's end: the
+        # 25 ms windows then hold its loudest part whatever their alignment.
+        heard, after = loudest_low(g, splash - 0.4, splash + 1.0), loudest_low(g, splash + 1.6, splash + 2.2)
         cases.check(heard > 4 * after, "loss: the splash is heard over the yard",
                     "levels %r, then %r" % (heard, after))
     for lives, t in falls:
