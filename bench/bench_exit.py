@@ -4,7 +4,12 @@ from the main menu: Escape (the player leaving), and SIGTERM (a desktop's
 log-out). Each run starts build/game with the logo skipped, waits for the main
 menu's prompt, asks, and times until the process is gone. Run inside a test
 session (kivtest.py run).
-Goals: Escape at most 500 ms, SIGTERM at most 1000 ms (medians)."""
+Goals: Escape at most 500 ms, SIGTERM at most 1000 ms (medians).
+
+The game's voices are closed by playing out what they queued. The session's
+null sink, idle, holds 2 s of latency until its first stream has run a while,
+which a desktop's sink (suspended when idle, or rewound) never does; so a
+silent low-latency stream keeps it as a desktop's while the runs go."""
 
 import json
 import os
@@ -54,11 +59,20 @@ def exit_run(tapper, url, folder, ask):
     return ms(time.monotonic() - asked)
 
 
+def warm_sink():
+    """A silent stream at the sink, 12 ms of latency, until killed."""
+    return subprocess.Popen(["pacat", "--latency-msec=12", "--format=s16le", "--rate=44100", "--channels=2"],
+                            stdin=open("/dev/zero", "rb"),
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
 def main():
     folder = game_folder(BUILD)
     tapper = SpaceTapper()
     ways = [("Escape at the main menu", lambda p: escape(), 500),
             ("SIGTERM at the main menu", lambda p: p.send_signal(signal.SIGTERM), 1000)]
+    warm = warm_sink()
+    time.sleep(2.5)  # the sink's first, long block plays out
     try:
         with HouseServer() as server:
             server.body = json.dumps(HOUSE).encode()
@@ -71,6 +85,8 @@ def main():
                       (name, statistics.median(times), min(times), max(times), RUNS, goal))
     finally:
         tapper.close()
+        warm.kill()
+        warm.wait()
     return 0
 
 

@@ -24,13 +24,14 @@ const std::string music_mixer = "music";
 
 // Each voice's queue at the sound server, and the frames its thread mixes at a
 // time. Effects: a key's sound is heard within about the queue plus one
-// buffer. Music: the voice wakes a few times a second, and a busy machine does
-// not starve it (the server holds at most the 64 KiB Allegro's PulseAudio
-// voice allows: about 190 ms of float stereo).
+// buffer. Music: the voice wakes about twenty times a second, so a busy
+// machine does not starve it; and no more than that: a voice is closed by
+// playing out its whole queue (Allegro's PulseAudio voice drains), and the
+// player who leaves waits for it.
 constexpr int effects_queue_ms = 12;
 constexpr int effects_frames = 384;
-constexpr int music_queue_ms = 500;
-constexpr int music_frames = 4096;
+constexpr int music_queue_ms = 100;
+constexpr int music_frames = 2048;
 // The default voice rests only after this long with nothing playing: the
 // last sound's end, still queued at the server, is heard, and a player moving
 // through a menu keeps the open voice. Making it again costs the next sound
