@@ -10,6 +10,7 @@
 #include "speech_text.h"
 
 #include <brlapi.h>
+#include <fcntl.h>
 
 #include <algorithm>
 #include <atomic>
@@ -73,10 +74,14 @@ class display {
         if (!storage)
             return false;
         // No settings: BRLAPI_HOST and BRLAPI_AUTH when set, else brltty's usual place.
-        if (brlapi__openConnection(handle(), nullptr, nullptr) < 0) {
+        const int fd = brlapi__openConnection(handle(), nullptr, nullptr);
+        if (fd < 0) {
             storage.reset();
             return false;
         }
+        // Not handed on to what the game starts (xdg-open, a browser): there
+        // the connection would outlive the game and hold the display.
+        fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);
         brlapi__setExceptionHandler(handle(), ignore_exception);
         unsigned int columns = 0, rows = 0;
         if (brlapi__getDisplaySize(handle(), &columns, &rows) < 0 || columns == 0 ||
@@ -127,6 +132,8 @@ class display {
             keys.join();
         leaving.store(false);
         std::lock_guard<std::mutex> guard(lock);
+        if (!lost)
+            step_aside();
         brlapi__leaveTtyMode(handle());
         brlapi__closeConnection(handle());
         storage.reset();
@@ -136,6 +143,21 @@ class display {
 
   private:
     brlapi_handle_t* handle() { return static_cast<brlapi_handle_t*>(storage.get()); }
+
+    // brltty draws a client's window only when some client writes, not when
+    // one leaves: without this the game's last text would stay on the
+    // display over a desktop reader until that reader writes again. At the
+    // lowest priority the game fills nothing, so one last (blank) write makes
+    // brltty draw whoever is under it.
+    void step_aside() {
+        const brlapi_param_clientPriority_t none = BRLAPI_PARAM_CLIENT_PRIORITY_DISABLE;
+        if (brlapi__setParameter(handle(), BRLAPI_PARAM_CLIENT_PRIORITY, 0, BRLAPI_PARAMF_LOCAL, &none, sizeof none) <
+            0)
+            return;
+        shown = cell_text();
+        first = 0;
+        write_window();
+    }
 
     // The window from `first`, blanks after the text; false (and the display
     // lost) when brltty no longer takes it.

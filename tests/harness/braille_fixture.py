@@ -158,3 +158,159 @@ class BrailleDisplay:
                     pass
         if self.thread is not None:
             self.thread.join(5)
+
+
+# A desktop reader's side of BrlAPI, as Orca uses it: it takes the display on
+# the tty its environment names (WINDOWPATH or XDG_VTNR under X, else the
+# root), writes its own texts and reads the keys brltty gives it. Lines on
+# stdin: "write TEXT", "quit"; lines on stdout: "ready", "wrote 0" (or -1),
+# "key FwinRt", "key FwinLt", "key Route N", "key 0x..." for any other key,
+# and "error ..." before it exits.
+_READER_C = r"""
+#include <brlapi.h>
+#include <poll.h>
+#include <stdio.h>
+#include <string.h>
+#include <unistd.h>
+
+static void BRLAPI_STDCALL on_exception(int error, brlapi_packetType_t type, const void *packet, size_t size) {
+    (void)type; (void)packet; (void)size;
+    printf("error exception %d\n", error);
+    fflush(stdout);
+}
+
+static void drain_keys(void) {
+    brlapi_keyCode_t code;
+    while (brlapi_readKeyWithTimeout(0, &code) > 0) {
+        brlapi_keyCode_t cmd = code & (BRLAPI_KEY_TYPE_MASK | BRLAPI_KEY_CMD_BLK_MASK | BRLAPI_KEY_CMD_ARG_MASK);
+        if (cmd == (BRLAPI_KEY_TYPE_CMD | BRLAPI_KEY_CMD_FWINRT))
+            printf("key FwinRt\n");
+        else if (cmd == (BRLAPI_KEY_TYPE_CMD | BRLAPI_KEY_CMD_FWINLT))
+            printf("key FwinLt\n");
+        else if ((code & BRLAPI_KEY_TYPE_MASK) == BRLAPI_KEY_TYPE_CMD &&
+                 (code & BRLAPI_KEY_CMD_BLK_MASK) == BRLAPI_KEY_CMD_ROUTE)
+            printf("key Route %u\n", (unsigned)(code & BRLAPI_KEY_CMD_ARG_MASK));
+        else
+            printf("key 0x%llx\n", (unsigned long long)code);
+        fflush(stdout);
+    }
+}
+
+int main(void) {
+    char line[512];
+    setvbuf(stdout, NULL, _IOLBF, 0);
+    if (brlapi_openConnection(NULL, NULL) < 0) {
+        printf("error open: %s\n", brlapi_strerror(&brlapi_error));
+        return 1;
+    }
+    brlapi_setExceptionHandler(on_exception);
+    if (brlapi_enterTtyModeWithPath(NULL, 0, NULL) < 0) {
+        printf("error tty: %s\n", brlapi_strerror(&brlapi_error));
+        return 1;
+    }
+    printf("ready\n");
+    for (;;) {
+        struct pollfd in = {0, POLLIN, 0};
+        if (poll(&in, 1, 20) > 0) {
+            if (!fgets(line, sizeof line, stdin) || strncmp(line, "quit", 4) == 0)
+                break;
+            line[strcspn(line, "\n")] = 0;
+            if (strncmp(line, "write ", 6) == 0)
+                printf("wrote %d\n", brlapi_writeText(BRLAPI_CURSOR_OFF, line + 6));
+        }
+        drain_keys();
+    }
+    brlapi_leaveTtyMode();
+    brlapi_closeConnection();
+    return 0;
+}
+"""
+
+
+class DesktopReader:
+    """Another BrlAPI client beside the game: a tiny program built against
+    libbrlapi in `folder`, run with the session's environment (its
+    BRLAPI_HOST), holding the display until stop()."""
+
+    def __init__(self, folder, env):
+        self.folder = os.path.join(folder, "desktop-reader")
+        os.makedirs(self.folder, exist_ok=True)
+        self.env = dict(env)
+        self.proc = None
+        self.lines = []
+        self.lock = threading.Lock()
+        self.thread = None
+
+    def start(self, timeout=20):
+        """Builds and starts it; true once it holds the display."""
+        source = os.path.join(self.folder, "reader.c")
+        program = os.path.join(self.folder, "reader")
+        with open(source, "w") as f:
+            f.write(_READER_C)
+        subprocess.run(["cc", "-o", program, source, "-lbrlapi"], check=True, cwd=self.folder,
+                       capture_output=True, timeout=120)
+        self.proc = subprocess.Popen([program], env=self.env, cwd=self.folder, stdin=subprocess.PIPE,
+                                     stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, bufsize=1)
+        self.thread = threading.Thread(target=self._read, daemon=True)
+        self.thread.start()
+        return self._wait(lambda line: line == "ready" or line.startswith("error"), 0, timeout) == "ready"
+
+    def _read(self):
+        for raw in self.proc.stdout:
+            with self.lock:
+                self.lines.append(raw.rstrip("\n"))
+
+    def said(self):
+        with self.lock:
+            return list(self.lines)
+
+    def _wait(self, test, since, timeout):
+        deadline = time.monotonic() + timeout
+        while True:
+            for line in self.said()[since:]:
+                if test(line):
+                    return line
+            if time.monotonic() >= deadline or (self.proc.poll() is not None and not self.thread.is_alive()):
+                return None
+            time.sleep(0.02)
+
+    def alive(self):
+        return self.proc is not None and self.proc.poll() is None
+
+    def write(self, text, timeout=10):
+        """Writes text on its own window; true when the library sent it."""
+        if not self.alive():
+            return False
+        since = len(self.said())
+        try:
+            self.proc.stdin.write("write %s\n" % text)
+            self.proc.stdin.flush()
+        except OSError:
+            return False
+        return self._wait(lambda line: line.startswith("wrote "), since, timeout) == "wrote 0"
+
+    def keys(self, since=0):
+        """The key lines it read, from line `since` on ("FwinRt", "Route 3")."""
+        return [line[4:] for line in self.said()[since:] if line.startswith("key ")]
+
+    def wait_key(self, name, since=0, timeout=10):
+        return self._wait(lambda line: line == "key " + name, since, timeout) is not None
+
+    def stop(self):
+        if self.proc is None:
+            return
+        if self.proc.poll() is None:
+            try:
+                self.proc.stdin.write("quit\n")
+                self.proc.stdin.flush()
+                self.proc.wait(5)
+            except (OSError, subprocess.TimeoutExpired):
+                self.proc.kill()
+                self.proc.wait()
+        if self.thread is not None:
+            self.thread.join(5)
+        for stream in (self.proc.stdin, self.proc.stdout):
+            try:
+                stream.close()
+            except OSError:
+                pass
