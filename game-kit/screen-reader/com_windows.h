@@ -1,6 +1,7 @@
 // com_windows.h: what the COM back-ends (JAWS, Window-Eyes, SAPI) share: the
-// main thread's apartment, owning interface pointers, BSTR text and calls by
-// virtual-table index for the few interfaces the engine declares itself.
+// main thread's apartment, owning interface pointers, BSTR text, calls by
+// virtual-table index for the few interfaces the engine declares itself, and
+// calls by name for methods whose place in the table is not documented.
 #pragma once
 
 #include <windows.h>
@@ -47,3 +48,11 @@ template <class... Args> HRESULT com_call(IUnknown* object, int index, Args... a
     void** table = *reinterpret_cast<void***>(object);
     return reinterpret_cast<method>(table[index])(object, args...);
 }
+
+// Late binding through IDispatch. The identifier of the method an automation
+// object publishes as `name`; DISPID_UNKNOWN when it publishes none.
+DISPID dispatch_id(IDispatch* object, const wchar_t* name);
+
+// Calls the method `id` with one text argument; true when the call succeeded
+// and its result reads as a true boolean.
+bool dispatch_call_true(IDispatch* object, DISPID id, BSTR argument);

@@ -3,11 +3,16 @@
  * JAWS object (found through the ProgID the test registers for
  * jaws_standin_class) and Window-Eyes's application object, laid out as the
  * engine expects them, and appends a line for each call to the file named by
- * STANDIN_LOG. STANDIN_JAWS=refuses makes SayString report "not spoken";
- * STANDIN_WINEYES chooses "speaks" (the default), "no-speech" (the
- * application hands out no speech object), "speak-fails" or "silence-fails". */
+ * STANDIN_LOG (control characters of a text as \xHH). The JAWS object also
+ * publishes RunFunction by name through IDispatch, noting the script call it
+ * is given. STANDIN_JAWS chooses: "refuses" (SayString reports "not spoken"),
+ * "no-names" (GetIDsOfNames knows no name), "run-fails" (RunFunction fails)
+ * or "run-false" (RunFunction reports false). STANDIN_WINEYES chooses
+ * "speaks" (the default), "no-speech" (the application hands out no speech
+ * object), "speak-fails" or "silence-fails". */
 #define COBJMACROS
 #include <windows.h>
+
 #include <ole2.h>
 
 #include <stdio.h>
@@ -19,7 +24,7 @@ static const GUID wineyes_application = {0x76D4F4E6, 0x3E5D, 0x43E8, {0xB9, 0xD9
 
 static void note(const char* what, const wchar_t* text) {
     char path[1024];
-    char utf8[4096] = "";
+    char utf8[16384] = "";
     FILE* f;
     DWORD n = GetEnvironmentVariableA("STANDIN_LOG", path, sizeof path);
     if (n == 0 || n >= sizeof path)
@@ -29,7 +34,18 @@ static void note(const char* what, const wchar_t* text) {
     f = fopen(path, "ab");
     if (f == NULL)
         return;
-    fprintf(f, text != NULL ? "%s %s\n" : "%s\n", what, utf8);
+    fputs(what, f);
+    if (text != NULL) {
+        const unsigned char* c;
+        fputc(' ', f);
+        for (c = (const unsigned char*)utf8; *c != 0; ++c) {
+            if (*c < 0x20)
+                fprintf(f, "\\x%02x", *c);
+            else
+                fputc(*c, f);
+        }
+    }
+    fputc('\n', f);
     fclose(f);
 }
 
@@ -48,6 +64,10 @@ typedef struct standin {
     const IID* iid;
     struct standin* speech;
 } standin;
+
+static void* jaws_table[9];
+static void* application_table[45];
+static void* speech_table[17];
 
 static HRESULT WINAPI query(standin* self, REFIID iid, void** out) {
     if (IsEqualIID(iid, &IID_IUnknown) || IsEqualIID(iid, &IID_IDispatch) || IsEqualIID(iid, self->iid)) {
@@ -85,6 +105,69 @@ static HRESULT WINAPI say_string(standin* self, BSTR text, VARIANT_BOOL flush, V
     return S_OK;
 }
 
+/* IDispatch, with its arguments, so that the stack stays right when the
+ * engine calls these. Only the JAWS object publishes a name. */
+static HRESULT WINAPI type_info_count(standin* self, UINT* count) {
+    (void)self;
+    *count = 0;
+    return S_OK;
+}
+
+static HRESULT WINAPI type_info(standin* self, UINT index, LCID locale, ITypeInfo** out) {
+    (void)self;
+    (void)index;
+    (void)locale;
+    *out = NULL;
+    return E_NOTIMPL;
+}
+
+#define RUN_FUNCTION_ID 7
+
+static HRESULT WINAPI ids_of_names(standin* self, REFIID iid, LPOLESTR* names, UINT count, LCID locale, DISPID* ids) {
+    UINT i;
+    int known = 1;
+    (void)iid;
+    (void)locale;
+    for (i = 0; i < count; ++i) {
+        int run = self->table == jaws_table && !mode_is("STANDIN_JAWS", "no-names") &&
+                  lstrcmpiW(names[i], L"RunFunction") == 0;
+        if (self->table == jaws_table)
+            note("jaws names", names[i]);
+        ids[i] = run ? RUN_FUNCTION_ID : DISPID_UNKNOWN;
+        known = known && run;
+    }
+    return known ? S_OK : DISP_E_UNKNOWNNAME;
+}
+
+/* RunFunction(script) -> VARIANT_BOOL, taken only as the engine should call
+ * it: by its identifier, as a method, one text argument, none named. */
+static HRESULT WINAPI invoke(standin* self, DISPID id, REFIID iid, LCID locale, WORD flags, DISPPARAMS* arguments,
+                             VARIANT* result, EXCEPINFO* exception, UINT* bad_argument) {
+    (void)locale;
+    (void)exception;
+    (void)bad_argument;
+    if (self->table != jaws_table || id != RUN_FUNCTION_ID) {
+        char line[128];
+        snprintf(line, sizeof line, "%s run refused: unknown identifier", self->name);
+        note(line, NULL);
+        return DISP_E_MEMBERNOTFOUND;
+    }
+    if (!IsEqualIID(iid, &IID_NULL) || !(flags & DISPATCH_METHOD) || arguments == NULL || arguments->cArgs != 1 ||
+        arguments->cNamedArgs != 0 || arguments->rgvarg[0].vt != VT_BSTR) {
+        note("jaws run refused: not one text argument", NULL);
+        return DISP_E_BADPARAMCOUNT;
+    }
+    note("jaws run", arguments->rgvarg[0].bstrVal);
+    if (mode_is("STANDIN_JAWS", "run-fails"))
+        return E_NOTIMPL;
+    if (result != NULL) {
+        memset(result, 0, sizeof *result); /* oleaut32 is not linked */
+        result->vt = VT_BOOL;
+        result->boolVal = mode_is("STANDIN_JAWS", "run-false") ? VARIANT_FALSE : VARIANT_TRUE;
+    }
+    return S_OK;
+}
+
 static HRESULT WINAPI wineyes_silence(standin* self) {
     (void)self;
     note("wineyes silence", NULL);
@@ -97,10 +180,6 @@ static HRESULT WINAPI wineyes_speak(standin* self, BSTR text, VARIANT option) {
     note(missing ? "wineyes speak" : "wineyes speak with an option", text);
     return mode_is("STANDIN_WINEYES", "speak-fails") ? E_FAIL : S_OK;
 }
-
-static void* jaws_table[9];
-static void* application_table[45];
-static void* speech_table[17];
 
 static standin* make(void** table, const char* name, const IID* iid) {
     standin* s = HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof *s);
@@ -128,7 +207,11 @@ static void fill(void** table, int size) {
     table[0] = (void*)query;
     table[1] = (void*)add_ref;
     table[2] = (void*)release;
-    for (i = 3; i < size; ++i)
+    table[3] = (void*)type_info_count;
+    table[4] = (void*)type_info;
+    table[5] = (void*)ids_of_names;
+    table[6] = (void*)invoke;
+    for (i = 7; i < size; ++i)
         table[i] = (void*)not_implemented;
 }
 

@@ -9,6 +9,7 @@
 //   hush NAME TEXT          speak_NAME_interrupt
 //   braille NAME TEXT       a new NAME back-end's braille (jaws nvda sa dolphin
 //                           wineyes sapi)
+//   has_braille             the newest reader's has_braille
 //   com                     how COM stands on this thread: none, sta or other
 //   mta                     joins the thread to the multithreaded apartment
 // The engine's own voice (Allegro-bound, not built here) is replaced by one
@@ -115,6 +116,8 @@ int main(int argc, char** argv) {
                 std::printf("braille %s %s: %s\n", name.c_str(), text.c_str(), yes(found->second()->braille(text)));
         } else if (readers.empty()) {
             std::printf("%s: no reader\n", step.c_str());
+        } else if (step == "has_braille") {
+            std::printf("has_braille: %s\n", yes(readers.back()->has_braille()));
         } else if (step == "any" || step == "cut") {
             std::string text = next();
             screen_reader& r = *readers.back();

@@ -4,7 +4,10 @@
 JAWS and Window-Eyes are looked for by their windows (made here by
 window_standin.exe) and their automation objects are those of a stand-in COM
 server (com_standin.c) registered in the prefix for the case. Found without
-their objects, they pass the text on down the walk without a crash. SAPI's
+their objects, they pass the text on down the walk without a crash. JAWS
+also shows what it speaks on its display, through its script function
+BrailleString run by name (IDispatch's RunFunction), the text made safe
+inside the script's string; Window-Eyes speaks only. SAPI's
 voice is Wine's own, which is made but cannot speak, so the walk goes on.
 COM is initialised on the main thread by the first test and uninitialised by
 the last reader, after every object is released; a thread already in another
@@ -14,6 +17,7 @@ argv[1], the Windows build folder, is not needed: the probe is built here.
 """
 
 import os
+import re
 import shutil
 import sys
 
@@ -66,6 +70,47 @@ CASES = [
          "new any caf\\xc3\\xa9\\xc3\\xbc\\xe2\\x80\\x94\\xf0\\x9f\\x98\\x80", [],
          ["jaws created", "jaws SayString caf\u00e9\u00fc\u2014\U0001F600", "jaws released"],
          windows=[JAWS], classes=["jaws"]),
+    # JAWS's braille
+    case("a menu item JAWS speaks is brailled there too, the same text, and not on NVDA's display",
+         "new any Single\\x20game\\x20play has_braille cut Credits",
+         ["any Single game play: true", "has_braille: true", "cut Credits: true"],
+         ["jaws created", "jaws names RunFunction", 'jaws run BrailleString("Single game play")',
+          "jaws SayString Single game play", 'jaws run BrailleString("Credits")', "jaws SayString flush Credits",
+          "jaws released"],
+         windows=[JAWS], nvda=True, classes=["jaws"]),
+    case("quotes, backslashes and control characters cannot change JAWS's script call; speech gets them all",
+         "new any x\\x22);Say(\\x22y\\x5c\\x0az\\x09w\\x01v", [],
+         ["jaws created", "jaws names RunFunction", "jaws run BrailleString(\"x');Say('y/ z wv\")",
+          'jaws SayString x");Say("y\\\\x0az\\x09w\\x01v', "jaws released"],
+         windows=[JAWS], classes=["jaws"]),
+    case("a long text reaches JAWS's display cut to 2000 UTF-16 units, never inside a surrogate pair",
+         "braille jaws " + "a" * 2500 + " braille jaws " + "a" * 1999 + "\\xf0\\x9f\\x98\\x80b"
+         + " braille jaws " + "a" * 1998 + "\\xf0\\x9f\\x98\\x80b",
+         [],
+         ["jaws created", "jaws names RunFunction", 'jaws run BrailleString("%s")' % ("a" * 2000), "jaws released",
+          "jaws created", "jaws names RunFunction", 'jaws run BrailleString("%s")' % ("a" * 1999), "jaws released",
+          "jaws created", "jaws names RunFunction", 'jaws run BrailleString("%s\U0001F600")' % ("a" * 1998),
+          "jaws released"],
+         windows=[JAWS], classes=["jaws"]),
+    case("a JAWS without IDispatch names speaks; no braille, the name is not asked again",
+         "new any a has_braille any b braille jaws c",
+         ["any a: true", "has_braille: false", "any b: true", "braille jaws c: false"],
+         ["jaws created", "jaws names RunFunction", "jaws SayString a", "jaws SayString b",
+          "jaws created", "jaws names RunFunction", "jaws released", "jaws released"],
+         windows=[JAWS], classes=["jaws"], modes={"STANDIN_JAWS": "no-names"}),
+    case("a failing RunFunction is no braille; JAWS still speaks",
+         "new any a has_braille any b",
+         ["any a: true", "has_braille: false", "any b: true"],
+         ["jaws created", "jaws names RunFunction", 'jaws run BrailleString("a")', "jaws SayString a",
+          'jaws run BrailleString("b")', "jaws SayString b", "jaws released"],
+         windows=[JAWS], classes=["jaws"], modes={"STANDIN_JAWS": "run-fails"}),
+    case("RunFunction answering false is no braille",
+         "new any a has_braille braille jaws b",
+         ["any a: true", "has_braille: false", "braille jaws b: false"],
+         ["jaws created", "jaws names RunFunction", 'jaws run BrailleString("a")', "jaws SayString a",
+          "jaws created", "jaws names RunFunction", 'jaws run BrailleString("b")', "jaws released",
+          "jaws released"],
+         windows=[JAWS], classes=["jaws"], modes={"STANDIN_JAWS": "run-false"}),
     # Window-Eyes
     case("Window-Eyes running: made once, speaks, silences first to interrupt",
          "new test wineyes any hi test wineyes cut x",
@@ -136,6 +181,20 @@ CASES = [
 ]
 
 
+# What the stand-ins note of a display, JAWS's script calls and its name
+# look-ups among them: only the cases that want some see them.
+BRAILLE = winetest.BRAILLE_CALLS + ("jaws run", "jaws names")
+# The one safe form of JAWS's script call: one string, closed once, holding
+# no backslash (so no escape) and no control character (noted as \xHH).
+SAFE_RUN = re.compile(r'jaws run BrailleString\("[^"\\]*"\)\Z')
+
+
+def as_wanted(got, wanted):
+    if any(line.startswith(BRAILLE) for line in wanted):
+        return got
+    return [line for line in got if not line.startswith(BRAILLE)]
+
+
 def in_order(want, got):
     position = 0
     for line in got:
@@ -171,7 +230,11 @@ with WineSession(audio=False, speech=False) as s:
         got_log = [line for line in winetest.read_log(log) if line != "nvda testIfRunning"]
         cases.eq(rc, 0, what + ": exit status")
         cases.check(in_order(c["out"], out), what + ": results", "wanted %r in order in %r" % (c["out"], out))
-        cases.eq(winetest.as_wanted(got_log, c["log"]), c["log"], what + ": what the voices were given")
+        cases.eq(as_wanted(got_log, c["log"]), c["log"], what + ": what the voices were given")
+        runs = [line for line in got_log if line.startswith("jaws run")]
+        if runs:
+            unsafe = [line for line in runs if not SAFE_RUN.match(line)]
+            cases.check(not unsafe, what + ": JAWS's script calls are safe", "unsafe: %r" % unsafe)
         # A window left by a case would be found by the next one.
         s.stop_server()
 
