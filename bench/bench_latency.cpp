@@ -416,7 +416,8 @@ int main(int argc, char** argv) {
             engine_run skip;
             env["SPEECHD_ADDRESS"] = "unix_socket:" + speech_socket;
             space_tapper tapper;
-            const std::string prompt = whole_game ? "Select an option from the menu by pressing enter." : "Main menu";
+            const std::string prompt =
+                whole_game ? "Creepstead. Main menu. Select an option from the menu by pressing enter." : "Main menu";
             const double started = steady_seconds();
             if (!tapper.start() || !skip.start(args("skip"), env, cwd)) {
                 std::puts("bench_latency: could not start the engine, or tap keys");

@@ -8,7 +8,7 @@ import subprocess
 import threading
 import time
 
-PROMPT = "speak\tSelect an option from the menu by pressing enter.\n"
+PROMPT = "speak\tCreepstead. Main menu. Select an option from the menu by pressing enter.\n"
 XK_SPACE = 0x20
 
 

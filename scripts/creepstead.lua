@@ -43,6 +43,7 @@ main_menu = drawn_menu({ "Single game play", "Linear play all games", "Survival 
 local EXIT = 8
 main_menu.select = select
 main_menu.move = move
+main_menu.help = menu_help("Main menu", "Enter selects", "Escape or Q leaves the game")
 -- Made to loop seamlessly: it plays as long as the menus wait.
 music.loops = true
 
@@ -70,7 +71,8 @@ local actions = {
 repeat
   music.gain = 0
   music:play()
-  choice = main_menu:run_extended("", "Select an option from the menu by pressing enter.", 1, true)
+  choice = main_menu:run_extended("", "Creepstead. Main menu. Select an option from the menu by pressing enter.", 1,
+    true)
   if actions[choice] then actions[choice]() end
 until choice == -1 or choice == 0 or choice == EXIT
 -- Leaving is quick: a moment's fade, not the 2.5 s of a change of screen.

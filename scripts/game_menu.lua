@@ -250,12 +250,17 @@ local store_items = {
   some = "There are some games from this room you don't have. You can download them by pressing enter here!",
 }
 
--- Play or learn the sounds of one game until the player goes back.
-local function game_options(identifier)
+-- Play or learn the sounds of one game until the player goes back to the
+-- games of its room.
+local function game_options(identifier, room_name)
   local menu = sounded_menu({ "Play", "learn sounds", "back" })
   menu2 = menu
+  local name = spoken_name(identifier)
+  menu.help = menu_help(name, "Enter on Play starts the game, on learn sounds its sound lesson, on back goes back",
+    "Escape or Q goes back to the games of " .. room_name)
+  local prompt = name .. ". Select an option from the menu"
   while true do
-    local choice = menu:run_extended("", "Select an option from the menu", 1, true)
+    local choice = menu:run_extended("", prompt, 1, true)
     choice4 = choice
     if choice == 1 then
       fade_music()
@@ -295,13 +300,17 @@ local function room_menu(room)
   items[#items + 1] = "Back to room selection"
   local menu = sounded_menu(items)
   games_menu = menu
+  local room_name = spoken_name(room.name)
+  menu.help = menu_help(room_name, store and "Enter opens a game's options, on the download entry the store page"
+    or "Enter opens the game's options", "Escape or Q goes back to the rooms of the house")
+  local prompt = room_name .. ". Select a game from this room..."
   local back = #items
   local intro = lfs.attributes(room.sound, "mode") == "file" and room.sound or ""
   while true do
-    local choice = menu:run_extended(intro, "Select a game from this room...", 1, true)
+    local choice = menu:run_extended(intro, prompt, 1, true)
     -- A walk-in sound that does not play is no reason to leave the room.
     if choice == -1 and intro ~= "" then
-      choice = menu:run_extended("", "Select a game from this room...", 1, true)
+      choice = menu:run_extended("", prompt, 1, true)
     end
     choice3 = choice
     intro = ""
@@ -310,7 +319,7 @@ local function room_menu(room)
     elseif choice == 0 or choice == -1 or choice == back then
       return
     elseif choice >= 1 and choice < back then
-      game_options(identifiers[choice])
+      game_options(identifiers[choice], room_name)
     end
   end
 end
@@ -323,8 +332,9 @@ function game_menu()
   modes[back] = "Back to main menu"
   local menu = sounded_menu(modes)
   modes_menu = menu
+  menu.help = menu_help("Rooms of the house", "Enter goes into the room", "Escape or Q goes back to the main menu")
   while true do
-    local choice = menu:run_extended("", "Select a room of the house", 1, true)
+    local choice = menu:run_extended("", "Rooms of the house. Select a room of the house", 1, true)
     choice2 = choice
     if choice == back or choice == 0 or choice == -1 then return end
     if house[choice] then room_menu(house[choice]) end

@@ -28,6 +28,17 @@ function sounded_menu(items)
   return m
 end
 
+-- A menu's F1: the screen's name, then its keys as they act there. `enter`
+-- and `leave` say what Enter and Escape do on this screen; `moves` replaces
+-- the usual moving keys.
+local menu_moves = "Up and Down arrows or I and K move, Home and End go to the first and last item, another letter "
+  .. "goes to the next item starting with it"
+local menu_comforts = "Control stops speech, F2 repeats, Page Up and Page Down set the music volume, with Shift the "
+  .. "effects volume."
+function menu_help(name, enter, leave, moves)
+  return name .. ". " .. (moves or menu_moves) .. ", " .. enter .. ", " .. leave .. ". " .. menu_comforts
+end
+
 -- ---- arrow_movement -------------------------------------------------------
 
 local function step_right()

@@ -45,19 +45,33 @@ local function menu_of(key, names)
   return m
 end
 
+local KEEP, LEAVE = "Enter keeps the value", "Escape or Q goes back to Settings without changing it"
+
 -- A choice among values, the current one first under the cursor.
-local function choose(prompt, names, current)
-  return menu_of(prompt, names):run_extended("", prompt, current, true)
+local function choose(prompt, names, current, help)
+  local m = menu_of(prompt, names)
+  m.help = help
+  return m:run_extended("", prompt, current, true)
 end
+
+-- The list plays at the level under the cursor: the music itself, or the
+-- move sound of each step for the effects. Leaving puts the old level back.
+local HEARD_AT = { music_volume = "the music plays", effects_volume = "the move sound plays" }
 
 local function choose_volume(setting, what)
   local names, current = {}, 1
+  local before = kiv.get_setting(setting)
   for i, level in ipairs(VOLUMES) do
     names[i] = level .. " percent"
-    if level == kiv.get_setting(setting) then current = i end
+    if level == before then current = i end
   end
-  local choice = choose(what .. " volume", names, current)
-  if VOLUMES[choice] then kiv.set_setting(setting, VOLUMES[choice]) end
+  local prompt = what .. " volume"
+  local m = menu_of(prompt, names)
+  m.help = menu_help(prompt, KEEP, LEAVE, "Up and Down arrows or I and K move, and " .. HEARD_AT[setting]
+    .. " at the level under the cursor, Home and End go to the loudest and the silent level")
+  m:preview_setting(setting, VOLUMES)
+  local choice = m:run_extended("", prompt, current, true)
+  kiv.set_setting(setting, VOLUMES[choice] or before)
 end
 
 local function choose_speed()
@@ -67,7 +81,8 @@ local function choose_speed()
     names[i] = speed[1]
     if speed[1] == speed_name(rate) then current = i end
   end
-  local choice = choose("Speed of the built-in voice, used when no screen reader is running", names, current)
+  local choice = choose("Speed of the built-in voice, used when no screen reader is running", names, current,
+    menu_help("Speed of the built-in voice", KEEP, LEAVE))
   if SPEEDS[choice] then kiv.set_setting("voice_rate", SPEEDS[choice][2]) end
 end
 
@@ -79,13 +94,19 @@ local actions = {
   function() kiv.set_setting("braille", 1 - kiv.get_setting("braille")) end,
 }
 
+local HELP = menu_help("Settings", "Enter changes the setting: a volume or the voice speed opens its values, the "
+  .. "others switch on or off", "Escape or Q goes back to the main menu")
+
+-- Back from a change, only the setting is said, with its value now.
 function M.run()
-  local position = 1
+  local position, prompt = 1, "Settings."
   while true do
-    local choice = menu_of("settings", items()):run_extended("", "Settings", position, true)
+    local m = menu_of("settings", items())
+    m.help = HELP
+    local choice = m:run_extended("", prompt, position, true)
     if not actions[choice] then return end
     actions[choice]()
-    position = choice
+    position, prompt = choice, ""
   end
 end
 

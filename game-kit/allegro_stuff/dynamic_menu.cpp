@@ -60,9 +60,9 @@ char first_letter(const std::string& text) {
 } // namespace
 
 const char* const dynamic_menu::default_help =
-    "Up and down arrows choose an item, a letter the next item starting with it, Home and End the first and last, "
-    "Enter selects, Escape goes back. Control stops speech, F2 repeats, Page Up and Page Down set the music volume, "
-    "with Shift the effects volume.";
+    "Up and Down arrows or I and K move, Home and End go to the first and last item, another letter goes to the next "
+    "item starting with it, Enter selects, Escape or Q goes back. Control stops speech, F2 repeats, Page Up and Page "
+    "Down set the music volume, with Shift the effects volume.";
 
 dynamic_menu::dynamic_menu(unsigned int numberofitems)
     : wrap(false), allow_escape(false), select(nullptr), move(nullptr), playing(nullptr),
@@ -207,6 +207,8 @@ void dynamic_menu::stop_playing() {
 void dynamic_menu::move_to(unsigned int new_position, const std::string& intro) {
     stop_playing();
     position = new_position;
+    if (moved)
+        moved(position);
     if (move) {
         move->stop();
         move->play();

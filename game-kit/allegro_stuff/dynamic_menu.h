@@ -41,6 +41,9 @@ class dynamic_menu {
     // every move, on Space and when the run ends.
     std::function<bool(unsigned int position)> play_item;
     sound* playing;
+    // Engine-only: told the item reached on every move, before the move's
+    // sounds play, so what it changes (a setting previewed) is heard with them.
+    std::function<void(unsigned int position)> moved;
 
     static const char* const default_help;
 

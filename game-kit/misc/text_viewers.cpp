@@ -31,9 +31,11 @@ constexpr double stop_check_seconds = 0.1;
 
 const char* const top_cue = "Top.";
 const char* const bottom_cue = "Bottom.";
-const char* const viewer_help =
-    "Up and down arrows read the lines, Home and End the first and last, Control stops speech, Enter or Escape "
-    "goes back. F2 repeats, Page Up and Page Down set the music volume, with Shift the effects volume.";
+// Said on F1 after the viewer's name.
+const char* const viewer_keys =
+    "Up and Down arrows or I and K read the previous and next line, Home and End the first and last line, Enter, "
+    "Escape or Q go back. Control stops speech, F2 repeats, Page Up and Page Down set the music volume, with Shift "
+    "the effects volume.";
 
 struct file_closer {
     void operator()(std::FILE* f) const { std::fclose(f); }
@@ -57,7 +59,8 @@ bool is_shift(int keycode) { return keycode == ALLEGRO_KEY_LSHIFT || keycode == 
 
 class line_viewer {
   public:
-    explicit line_viewer(const std::vector<std::string>& l) : lines(l) {}
+    line_viewer(const std::vector<std::string>& l, const std::string& name)
+        : lines(l), help(name + ". " + viewer_keys) {}
 
     void run(const std::string& prompt) {
         if (lines.empty() || !window_takes_keys("menu"))
@@ -108,6 +111,7 @@ class line_viewer {
 
   private:
     const std::vector<std::string>& lines;
+    const std::string help;
     std::size_t current = 0;
     screen_reader sr;
     bool shift_down = false;
@@ -177,7 +181,7 @@ class line_viewer {
         case ALLEGRO_KEY_Q:
             return false;
         case ALLEGRO_KEY_F1:
-            sr.speak_any_interrupt(viewer_help);
+            sr.speak_any_interrupt(help);
             break;
         case ALLEGRO_KEY_F2:
             sr.repeat_last();
@@ -193,20 +197,22 @@ class line_viewer {
     }
 };
 
-void view_file(const std::string& name, const std::string& prompt) {
+void view_file(const std::string& file, const std::string& viewer, const std::string& prompt) {
     std::vector<std::string> lines;
-    if (!read_lines(resources_path() + name, lines))
+    if (!read_lines(resources_path() + file, lines))
         return;
-    line_viewer(lines).run(prompt);
+    line_viewer(lines, viewer).run(prompt);
 }
 } // namespace
 
 void instructions() {
-    view_file("manual.txt", "Use your arrow keys to review the instructions, and enter to return to the main menu.");
+    view_file("manual.txt", "Manual",
+              "Use your arrow keys to review the instructions, and enter to return to the main menu.");
 }
 
 void credits() {
-    view_file("credits.txt", "Use your arrow keys to review the credits, and enter to return to the main menu.");
+    view_file("credits.txt", "Credits",
+              "Use your arrow keys to review the credits, and enter to return to the main menu.");
 }
 
 // Nothing is drawn: the display only says which window the viewer belongs to.
@@ -217,5 +223,5 @@ void credits(ALLEGRO_DISPLAY*, std::string gameName) {
         "Engine: the kiv audio game engine, by the VKT Solutions team, at v k t solutions dot example.",
         "Back to main menu",
     };
-    line_viewer(lines).run("");
+    line_viewer(lines, "Credits").run("");
 }

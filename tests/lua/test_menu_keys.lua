@@ -10,9 +10,9 @@ t.ok(kiv.game_window(title, true), "window opened")
 t.window(title)
 local dir = os.getenv("KIV_TEST_DIR")
 
-local HELP = "Up and down arrows choose an item, a letter the next item starting with it, Home and End the first " ..
-  "and last, Enter selects, Escape goes back. Control stops speech, F2 repeats, Page Up and Page Down set the " ..
-  "music volume, with Shift the effects volume."
+local HELP = "Up and Down arrows or I and K move, Home and End go to the first and last item, another letter goes " ..
+  "to the next item starting with it, Enter selects, Escape or Q goes back. Control stops speech, F2 repeats, Page " ..
+  "Up and Page Down set the music volume, with Shift the effects volume."
 
 local function menu_of(texts)
   local m = kiv.dynamic_menu(#texts)
@@ -84,6 +84,30 @@ t.case("say_positions: the place follows the item, queued; F2 says the item", fu
   t.ok(kiv.set_setting("say_positions", 0), "places off")
   r, said = drive(six, "Down Return")
   t.eq(said, "Choose|one|two", "no places by default")
+end)
+
+t.case("preview_setting: every move sets the setting to the value of the item reached", function()
+  local m = menu_of({ "one", "two", "three" })
+  t.eq(m:preview_setting("no_such_setting", { 1, 2, 3 }), false, "a name that is no setting is refused")
+  t.eq(m:preview_setting("music_volume", { 100, "not a number", 40, 10 }), true, "previewing the music volume")
+  local cases = {
+    { keys = "Down Down Return", result = 3, level = 40, before = 70 },
+    -- An item whose value is no number changes nothing.
+    { keys = "Down Return", result = 2, level = 70, before = 70 },
+    { keys = "Up Return", result = 3, level = 40, before = 70 },
+    { keys = "Down Down Down Return", result = 1, level = 100, before = 70 },
+  }
+  for _, c in ipairs(cases) do
+    kiv.set_setting("music_volume", c.before)
+    local r = drive(m, c.keys)
+    t.eq(r, c.result, c.keys .. ": result")
+    t.eq(kiv.get_setting("music_volume"), c.level, c.keys .. ": the level of the last item reached")
+  end
+  t.eq(m:preview_setting("", {}), true, "the preview ended")
+  t.ok(kiv.set_setting("music_volume", 70), "music at 70")
+  drive(m, "Down Down Return")
+  t.eq(kiv.get_setting("music_volume"), 70, "after the end, moves change nothing")
+  t.ok(kiv.set_setting("music_volume", 100), "music back to 100")
 end)
 
 -- ---- Ctrl, letters and held arrows ----------------------------------------------

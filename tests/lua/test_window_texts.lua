@@ -14,7 +14,7 @@ local W, H = shot.W, shot.H
 
 t.case("the room menu is drawn, the current room highlighted", function()
   local cmd, path = shot.command(wid, dir)
-  t.when_said("Select a room of the house", "xdotool key Down; " .. t.said_cmd("back yard") ..
+  t.when_said("Rooms of the house. Select a room of the house", "xdotool key Down; " .. t.said_cmd("back yard") ..
     "; sleep 0.3; " .. cmd .. "; xdotool key Escape")
   game_menu()
   local rows, xs = shot.colour_rows(path)

@@ -20,10 +20,20 @@ import time
 
 from enginerun import kivtest
 
-MAIN_PROMPT = "Select an option from the menu by pressing enter."
-ROOM_PROMPT = "Select a room of the house"
-GAMES_PROMPT = "Select a game from this room..."
-OPTIONS_PROMPT = "Select an option from the menu"
+# Each menu's prompt names it first.
+MAIN_PROMPT = "Creepstead. Main menu. Select an option from the menu by pressing enter."
+ROOM_PROMPT = "Rooms of the house. Select a room of the house"
+SETTINGS_PROMPT = "Settings."
+
+
+def games_prompt(room):
+    """The game list's prompt in a room, by its spoken name."""
+    return room + ". Select a game from this room..."
+
+
+def options_prompt(game):
+    """A game's options' prompt, by its spoken name."""
+    return game + ". Select an option from the menu"
 
 
 class HouseServer:

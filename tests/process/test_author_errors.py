@@ -19,8 +19,8 @@ import sys
 import time
 
 from enginerun import Cases, build_dir, kivtest, write_script
-from frontend import (BAD_GAMES, GAMES_PROMPT, MAIN_PROMPT, OPTIONS_PROMPT, ROOM_PROMPT, HouseServer, Player,
-                      bad_games_logged, game_folder, write_bad_games, write_minigame)
+from frontend import (BAD_GAMES, MAIN_PROMPT, ROOM_PROMPT, HouseServer, Player, bad_games_logged, game_folder,
+                      games_prompt, options_prompt, write_bad_games, write_minigame)
 
 cases = Cases()
 kiv_run = os.path.join(build_dir(), "kiv-run")
@@ -149,7 +149,7 @@ try:
             p.keys("Return")
         cases.check(ok and p.hear("Boom begins."), "single play: the game began", p.report())
         cases.check(p.hear(STOPPED), "single play: the player hears that it stopped", p.report())
-        cases.check(p.hold_until("Return", "Select an option from the menu", first_wait=0.5, every=3.0),
+        cases.check(p.hold_until("Return", options_prompt("boom"), first_wait=0.5, every=3.0),
                     "single play: Enter closes it; the game's options come back", p.report())
         if p.hear("Play"):
             p.keys("Down")
@@ -198,7 +198,7 @@ try:
             what = "single play, " + identifier
             spoken = identifier.replace("_", " ")
             first = BAD_GAMES[0][0].replace("_", " ")
-            if i and p.hear(GAMES_PROMPT) and p.hear(first):
+            if i and p.hear(games_prompt("workshop")) and p.hear(first):
                 p.keys(*["Down"] * i)
             if p.hear(spoken):
                 p.keys("Return")
@@ -207,14 +207,14 @@ try:
             if any(rx.startswith("stopped") for rx in said):
                 cases.check(p.hear(spoken + " stopped because of an error."), what + ": the player hears it stopped",
                             p.report())
-                p.hold_until("Return", OPTIONS_PROMPT, first_wait=0.5, every=3.0)
+                p.hold_until("Return", options_prompt(spoken), first_wait=0.5, every=3.0)
             else:
-                p.hear(OPTIONS_PROMPT)
+                p.hear(options_prompt(spoken))
             if p.hear("Play"):
                 p.keys("Down")
             cases.check(p.hear("learn sounds"), what + ": the game's options come back and answer keys", p.report())
             p.keys("Escape")
-        if p.hear(GAMES_PROMPT):
+        if p.hear(games_prompt("workshop")):
             p.keys("Escape")
         if p.hear(ROOM_PROMPT):
             p.keys("Escape")

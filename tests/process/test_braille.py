@@ -13,12 +13,12 @@ import signal
 import sys
 
 from enginerun import Cases, build_dir, kivtest, write_script
-from frontend import MAIN_PROMPT, Player, closed_port_url, game_folder
+from frontend import MAIN_PROMPT, SETTINGS_PROMPT, Player, closed_port_url, game_folder
 from braille_fixture import CELLS, OWN_SCREEN  # noqa: E402 (enginerun puts the harness on the path)
 
-HELP = ("Up and down arrows choose an item, a letter the next item starting with it, Home and End the first and "
-        "last, Enter selects, Escape goes back. Control stops speech, F2 repeats, Page Up and Page Down set the music "
-        "volume, with Shift the effects volume.")
+HELP = ("Main menu. Up and Down arrows or I and K move, Home and End go to the first and last item, another letter "
+        "goes to the next item starting with it, Enter selects, Escape or Q leaves the game. Control stops speech, F2 "
+        "repeats, Page Up and Page Down set the music volume, with Shift the effects volume.")
 # The main menu's items below the first, each reached with Down.
 MOVES = ["Linear play all games", "Survival mode", "Read instructions", "Read the manual", "Credits", "Settings"]
 KNOWN_LOG = "Error in downloading house info connection refused!"
@@ -70,7 +70,7 @@ try:
     with kivtest.Session(braille=True) as s:
         p, ready = start_game(s)
         cases.check(ready, "the main menu comes with a display", p.report())
-        cases.check(shows(s, MAIN_PROMPT[:CELLS]), "the prompt's first window is shown", s.braille.visuals())
+        cases.check(shows(s, MAIN_PROMPT[:CELLS].rstrip()), "the prompt's first window is shown", s.braille.visuals())
         cases.check(shows(s, "Single game play"), "the first item is shown", s.braille.visuals())
         for item in MOVES:
             since = len(s.braille.visuals())
@@ -89,7 +89,7 @@ try:
 
         # On "Settings" (the help kept the place): a routing key over any cell opens it.
         s.braille.send("Route 5")
-        cases.check(p.hear("Settings", timeout=10) and shows(s, "Music volume: 100 percent"),
+        cases.check(p.hear(SETTINGS_PROMPT, timeout=10) and shows(s, "Music volume: 100 percent"),
                     "a routing key selects, as Enter does", (p.report(), s.braille.visuals()[-3:]))
         p.keys("Down", "Down", "Down", "Down")
         cases.check(p.hear("Braille: on", timeout=10) and shows(s, "Braille: on"),

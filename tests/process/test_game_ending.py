@@ -14,7 +14,7 @@ import sys
 import time
 
 from enginerun import Cases, build_dir, kivtest
-from frontend import (GAMES_PROMPT, OPTIONS_PROMPT, ROOM_PROMPT, HouseServer, Player, game_folder,
+from frontend import (ROOM_PROMPT, HouseServer, Player, game_folder, games_prompt, options_prompt,
                       sound_file, write_minigame)
 
 VIEWER_PROMPT = "Use up and down arrows to navigate, or space to read the whole message. Press enter to continue."
@@ -79,10 +79,10 @@ def a_game(p):
     p.keys("Return")
     time.sleep(0.5)
     p.keys("Return")  # cuts the walk-in short
-    if not (p.hear(GAMES_PROMPT) and p.hear("key loop")):
+    if not (p.hear(games_prompt("hall")) and p.hear("key loop")):
         return False
     p.keys("Return")
-    if not (p.hear(OPTIONS_PROMPT) and p.hear("Play")):
+    if not (p.hear(options_prompt("key loop")) and p.hear("Play")):
         return False
     p.keys("Return")
     return p.hear("key loop is playing")
@@ -103,7 +103,7 @@ def walk_in(p):
         return False
     p.keys("Return")
     time.sleep(1.0)  # the walk-in lasts 20 s
-    return GAMES_PROMPT not in p.texts()
+    return games_prompt("hall") not in p.texts()
 
 
 CLOSES = [("a close request", close_request), ("Alt+F4", alt_f4)]

@@ -9,8 +9,8 @@ import shutil
 import sys
 
 from enginerun import Cases, build_dir, kivtest, recording_opener, write_script
-from frontend import (GAMES_PROMPT, OPTIONS_PROMPT, ROOM_PROMPT, Player, cache_file, closed_port_url,
-                      data_folder, game_folder, write_minigame)
+from frontend import (ROOM_PROMPT, Player, cache_file, closed_port_url, data_folder, game_folder, games_prompt,
+                      options_prompt, write_minigame)
 
 SOME = "There are some games from this room you don't have. You can download them by pressing enter here!"
 NONE = "You have no games from this room. You can download them by pressing enter here!"
@@ -53,31 +53,31 @@ try:
         STEPS = [
             # A room with one of its two games installed.
             ("room selection", [ROOM_PROMPT, "half room"], ["Return"]),
-            ("half room: the installed game first", [GAMES_PROMPT, "lamp"], ["Down"]),
+            ("half room: the installed game first", [games_prompt("half room"), "lamp"], ["Down"]),
             ("half room: then the store entry", [SOME], ["Down"]),
             ("half room: then the way back", [BACK], ["Up"]),
             ("half room: the store entry again", [SOME], ["Return"]),
-            ("half room: after the store page the list comes back", [GAMES_PROMPT, "lamp"], ["Up"]),
+            ("half room: after the store page the list comes back", [games_prompt("half room"), "lamp"], ["Up"]),
             ("half room: Back to room selection", [BACK], ["Return"]),
             # A room with all its games installed: no store entry, and its last
             # game plays although the room before showed one.
             ("back at room selection", [ROOM_PROMPT, "half room"], ["Down"]),
             ("full room chosen", ["full room"], ["Return"]),
-            ("full room: its games", [GAMES_PROMPT, "owl"], ["Down"]),
+            ("full room: its games", [games_prompt("full room"), "owl"], ["Down"]),
             ("full room: the second game", ["bell"], ["Down"]),
             ("full room: no store entry before the way back", [BACK], ["Up"]),
             ("full room: the last game again", ["bell"], ["Return"]),
-            ("bell: its options", [OPTIONS_PROMPT, "Play"], ["Return"]),
-            ("bell plays", ["bell is playing", OPTIONS_PROMPT, "Play"], ["Down"]),
+            ("bell: its options", [options_prompt("bell"), "Play"], ["Return"]),
+            ("bell plays", ["bell is playing", options_prompt("bell"), "Play"], ["Down"]),
             ("bell: learn sounds", ["learn sounds"], ["Return"]),
             ("bell's sound lesson", [LESSON_PROMPT], ["Escape"]),
-            ("back at bell's options", [OPTIONS_PROMPT, "Play"], ["Escape"]),
-            ("back at full room's games", [GAMES_PROMPT, "owl"], ["Escape"]),
+            ("back at bell's options", [options_prompt("bell"), "Play"], ["Escape"]),
+            ("back at full room's games", [games_prompt("full room"), "owl"], ["Escape"]),
             # A room with none of its games installed.
             ("room selection once more", [ROOM_PROMPT, "half room"], ["Up", "Up"]),
             ("empty room chosen", ["empty room"], ["Return"]),
-            ("empty room: only the store entry and the way back", [GAMES_PROMPT, NONE], ["Return"]),
-            ("empty room: the list comes back", [GAMES_PROMPT, NONE], ["Down"]),
+            ("empty room: only the store entry and the way back", [games_prompt("empty room"), NONE], ["Return"]),
+            ("empty room: the list comes back", [games_prompt("empty room"), NONE], ["Down"]),
             ("empty room: Back to room selection", [BACK], ["Return"]),
             ("and back at room selection", [ROOM_PROMPT, "half room"], ["End"]),
             ("Back to main menu is last", ["Back to main menu"], ["Return"]),

@@ -15,8 +15,11 @@ import sys
 import time
 
 from enginerun import Cases, build_dir, kivtest
-from frontend import (GAMES_PROMPT, MAIN_PROMPT, OPTIONS_PROMPT, ROOM_PROMPT, Player, closed_port_url,
-                      data_folder, game_folder)
+from frontend import (MAIN_PROMPT, ROOM_PROMPT, SETTINGS_PROMPT, Player, closed_port_url, data_folder,
+                      game_folder, games_prompt, options_prompt)
+
+GAMES_PROMPT = games_prompt("porch")
+OPTIONS_PROMPT = options_prompt("moth parade")
 
 VIEWER_PROMPT = "Use up and down arrows to navigate, or space to read the whole message. Press enter to continue."
 LESSON_PROMPT = ("Use your arrow keys to navigate the menu, and enter to play the sound. Pressing space while the "
@@ -34,7 +37,7 @@ ENTERS = [
     ("Read instructions", ["Down", "Down", "Down", "Return"], VIEWER_PROMPT, None),
     ("Read the manual", ["Down", "Down", "Down", "Down", "Return"], MANUAL_PROMPT, MANUAL_FIRST),
     ("Credits", ["Down", "Down", "Down", "Down", "Down", "Return"], VIEWER_PROMPT, None),
-    ("Settings", ["Up", "Up", "Return"], "Settings", None),
+    ("Settings", ["Up", "Up", "Return"], SETTINGS_PROMPT, None),
     ("Single game play", ["Return"], ROOM_PROMPT, None),
 ]
 

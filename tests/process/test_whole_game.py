@@ -11,8 +11,11 @@ import subprocess
 import sys
 
 from enginerun import Cases, build_dir, kivtest
-from frontend import (GAMES_PROMPT, MAIN_PROMPT, OPTIONS_PROMPT, ROOM_PROMPT, HouseServer, Player,
-                      game_folder, sound_file, write_minigame)
+from frontend import (MAIN_PROMPT, ROOM_PROMPT, HouseServer, Player, game_folder, games_prompt, options_prompt,
+                      sound_file, write_minigame)
+
+GAMES_PROMPT = games_prompt("hall")
+OPTIONS_PROMPT = options_prompt("echo hunt")
 
 
 
