@@ -6,6 +6,8 @@
 #include "../allegro_stuff/sound.h"
 #include "../menu_helper/menu_helper.h"
 #include "../misc/log.h"
+#include "../misc/player_settings.h"
+#include "../screen-reader/screen_reader.h"
 
 #include "../misc/game_window.h"
 #include "../misc/window_close.h"
@@ -16,6 +18,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -31,28 +34,76 @@ double step_wait(float wait) {
     return std::isnan(wait) ? 0.0 : std::clamp(static_cast<double>(wait), 0.0, longest_step_seconds);
 }
 
-// What differs between the two bars: the value swept and the messages.
+// What differs between the two bars: the value swept, the messages and F1's text.
 struct bar {
     double (sound::*get)() const;
     bool (sound::*set)(double);
     const char* load_failed;
     const char* play_failed;
     const char* name;
+    const char* help;
 };
 
-const bar power = {&sound::get_pitch, &sound::set_pitch, "Could not load power bar sound.\n",
-                   "Could not play power bar sound.\n", "power bar"};
-const bar direction = {&sound::get_pan, &sound::set_pan, "Could not load direction bar sound.\n",
-                       "Could not play direction bar sound.\n", "direction bar"};
+const bar power = {&sound::get_pitch,
+                   &sound::set_pitch,
+                   "Could not load power bar sound.\n",
+                   "Could not play power bar sound.\n",
+                   "power bar",
+                   "Power bar. The tone rises and falls; Space sets the power where it is, Escape cancels, "
+                   "Backspace goes back."};
+const bar direction = {&sound::get_pan,
+                       &sound::set_pan,
+                       "Could not load direction bar sound.\n",
+                       "Could not play direction bar sound.\n",
+                       "direction bar",
+                       "Direction bar. The tone moves from side to side; Space sets the direction where it is, "
+                       "Escape cancels, Backspace goes back."};
+// After either bar's own keys in F1's text: the keys every menu answers too.
+constexpr const char* shared_keys_help =
+    " Control stops speech, F2 repeats, Page Up and Page Down set the music volume, with Shift the effects volume.";
+
+// The keys a menu answers besides its own, answered between two steps without
+// ending or holding up the sweep. The reader is made at the first of them: a
+// bar nobody asks about starts no speech.
+class bar_keys {
+  public:
+    explicit bar_keys(const char* bar_help) : help(std::string(bar_help) + shared_keys_help) {}
+
+    void answer(keyboard& kb) {
+        if (kb.key_pressed(ALLEGRO_KEY_F1))
+            reader().speak_any_interrupt(help);
+        if (kb.key_pressed(ALLEGRO_KEY_F2))
+            reader().repeat_last();
+        if (kb.key_pressed(ALLEGRO_KEY_LCTRL) || kb.key_pressed(ALLEGRO_KEY_RCTRL))
+            reader().stop();
+        const int steps = (kb.key_pressed(ALLEGRO_KEY_PGUP) ? 1 : 0) - (kb.key_pressed(ALLEGRO_KEY_PGDN) ? 1 : 0);
+        if (steps != 0) {
+            const bool shift = kb.key_down(ALLEGRO_KEY_LSHIFT) || kb.key_down(ALLEGRO_KEY_RSHIFT);
+            change_volume(shift ? "effects" : "music", steps, reader());
+        }
+    }
+
+  private:
+    screen_reader& reader() {
+        if (!sr)
+            sr = std::make_unique<screen_reader>();
+        return *sr;
+    }
+
+    std::string help;
+    std::unique_ptr<screen_reader> sr;
+};
 
 // Sweeps between min and max, one unit per wait, until Space (the value
-// reached), Escape or Alt+F4 (cancelled) or Backspace (backed out).
-// Without the window no key can end it, so it does not start.
+// reached), Escape or Alt+F4 (cancelled) or Backspace (backed out); F1, F2,
+// Ctrl and Page Up and Down are answered as in a menu. Without the window no
+// key can end it, so it does not start.
 int interactive_sweep(const bar& b, sound& s, int min, int max, float wait) {
     if (!window_takes_keys(b.name))
         return cancelled;
     keyboard kb;
     alt_f4_kept_local alt_f4_cancels;
+    bar_keys keys(b.help);
     int step = 1;
     while (!kb.key_pressed(ALLEGRO_KEY_SPACE)) {
         if (stop_or_close_requested() || kb.key_pressed(ALLEGRO_KEY_ESCAPE) ||
@@ -60,6 +111,7 @@ int interactive_sweep(const bar& b, sound& s, int min, int max, float wait) {
             return cancelled;
         if (kb.key_pressed(ALLEGRO_KEY_BACKSPACE))
             return backed_out;
+        keys.answer(kb);
         al_rest(step_wait(wait));
         (s.*b.set)((s.*b.get)() + step);
         const double value = (s.*b.get)();
@@ -157,6 +209,10 @@ void learn_sounds(std::string dir) {
     // A file that does not load plays nothing.
     sound lesson;
     std::unique_ptr<dynamic_menu> menu(create_menu(names, {}, {}, {}));
+    menu->help =
+        "Sound lesson. Up and Down arrows or I and K move through the sounds, a letter goes to the next sound "
+        "starting with it, Enter plays the sound, Space stops it, Escape or Q goes back. Control stops speech, "
+        "F2 repeats, Page Up and Page Down set the music volume, with Shift the effects volume.";
     menu->playing = &lesson;
     menu->play_item = [&](unsigned int position) {
         if (static_cast<int>(position) == back)

@@ -66,6 +66,95 @@ t.case("interactive direction bar", function()
   t.eq(kiv.direction_bar(loop, -200, -50, 150, 0.01), 100, "max above 100 stops at 100")
 end)
 
+-- The keys a menu answers, during an interactive sweep of either bar: each
+-- is answered, and the sweep goes on until Space ends it with a value.
+local shared_keys_help = " Control stops speech, F2 repeats, Page Up and Page Down set the music volume, " ..
+  "with Shift the effects volume."
+local BARS = {
+  { name = "power bar", low = 50, high = 150,
+    help = "Power bar. The tone rises and falls; Space sets the power where it is, Escape cancels, " ..
+      "Backspace goes back." .. shared_keys_help,
+    run = function() return kiv.power_bar(loop, 0, 50, 150, 0.01) end },
+  { name = "direction bar", low = -50, high = 50,
+    help = "Direction bar. The tone moves from side to side; Space sets the direction where it is, " ..
+      "Escape cancels, Backspace goes back." .. shared_keys_help,
+    run = function() return kiv.direction_bar(loop, 200, -50, 50, 0.01) end },
+}
+
+-- keys: pressed one after another, each once the one before was answered;
+-- said(bar): the texts expected; cancel_after: a key answered by silence
+-- alone, pressed last.
+local SWEEP_KEYS = {
+  { keys = "F1", said = function(b) return { b.help } end },
+  { keys = "F1 F2", said = function(b) return { b.help, b.help } end },
+  { keys = "Next Prior", said = function() return { "Music 90 percent", "Music 100 percent" } end },
+  { keys = "shift+Next shift+Prior", said = function() return { "Effects 90 percent", "Effects 100 percent" } end },
+  { keys = "F1", cancel_after = "Control_L", said = function(b) return { b.help } end },
+}
+
+for _, b in ipairs(BARS) do
+  for _, c in ipairs(SWEEP_KEYS) do
+    local name = b.name .. ": " .. c.keys .. (c.cancel_after and (" " .. c.cancel_after) or "") ..
+      " during the sweep"
+    t.case(name, function()
+      speech.reset()
+      local mark = t.speech_mark()
+      -- Each key once the one before was answered; the last (Space, or the
+      -- silent key and then Space) without waiting.
+      local cmd = t.step_keys_cmd(mark, c.keys .. " " .. (c.cancel_after or "space"))
+      if c.cancel_after then cmd = cmd .. "; sleep 0.5; " .. hold("space") end
+      t.later(0.5, cmd)
+      local v = b.run()
+      local events = speech.settled()
+      kiv.set_setting("music_volume", 100)
+      kiv.set_setting("effects_volume", 100)
+      t.ok(v >= b.low and v <= b.high, "the sweep went on; Space gives a value in range: " .. tostring(v))
+      t.eq(table.concat(settled_texts(), "|"), table.concat(c.said(b), "|"), "what was said")
+      t.eq(t.take_resent(), nil, "every key was answered")
+      if c.cancel_after then
+        t.eq(events[#events] and events[#events].kind, "cancel", "speech stopped last: " .. speech.describe(events))
+      end
+    end)
+  end
+end
+
+-- The tone at the sink while the sweep goes on, before and after a volume key
+-- (said when taken): the effects volume lowers it by its 3 dB step, the music
+-- volume leaves it.
+local function level_db(windows, from, to)
+  local sum, n = 0, 0
+  for _, w in ipairs(windows) do
+    if w.t >= from and w.t < to then
+      sum, n = sum + w.left ^ 2 + w.right ^ 2, n + 1
+    end
+  end
+  return n > 0 and 10 * math.log10(sum / n) or -200
+end
+
+local VOLUME_KEYS = {
+  { key = "shift+Next", said = "Effects 90 percent", drop_db = 3 },
+  { key = "Next", said = "Music 90 percent", drop_db = 0 },
+}
+
+for _, b in ipairs(BARS) do
+  for _, c in ipairs(VOLUME_KEYS) do
+    t.case(b.name .. ": the tone at the sink after " .. c.key, function()
+      local mark = t.speech_mark()
+      local rec = audio.record()
+      t.later(0.8, hold(c.key) .. "; " .. t.said_times_cmd(mark, c.said, 1) .. "; sleep 0.8; " .. hold("space"))
+      local v = b.run()
+      local m = rec:stop({ settle = 0 })
+      kiv.set_setting("music_volume", 100)
+      kiv.set_setting("effects_volume", 100)
+      t.ok(v >= b.low and v <= b.high, "Space gives a value in range: " .. tostring(v))
+      local before = level_db(m.windows, m.active_start + 0.1, m.active_start + 0.6)
+      local after = level_db(m.windows, m.active_end - 0.6, m.active_end - 0.1)
+      t.near(before - after, c.drop_db, 1, string.format("the tone fell by %.1f dB (%.1f, then %.1f dBFS)",
+        before - after, before, after))
+    end)
+  end
+end
+
 local learn_intro = "Use your arrow keys to navigate the menu, and enter to play the sound. " ..
   "Pressing space while the sound is playing will stop it."
 
@@ -85,6 +174,19 @@ t.case("learn_sounds: which files are listed and how they are named", function()
   local names = {}
   for i = 2, 5 do names[#names + 1] = said[i] end
   t.eq(as_set(names), "a,door open,noext,one two three", "listed names")
+end)
+
+t.case("learn_sounds: F1 says the lesson's keys", function()
+  local folder = dir .. "/help"
+  t.sh("mkdir -p '" .. folder .. "'")
+  tone(folder .. "/bell.wav", 0.3)
+  speech.reset()
+  t.when_said("bell", t.step_keys_cmd(t.speech_mark(), "F1 Escape"))
+  kiv.learn_sounds(folder)
+  t.eq(table.concat(settled_texts(), "|"), learn_intro .. "|bell|Sound lesson. Up and Down arrows or I and K move " ..
+    "through the sounds, a letter goes to the next sound starting with it, Enter plays the sound, Space stops it, " ..
+    "Escape or Q goes back. Control stops speech, F2 repeats, Page Up and Page Down set the music volume, with " ..
+    "Shift the effects volume.", "the help")
 end)
 
 t.case("learn_sounds: a missing folder leaves only the way back", function()
