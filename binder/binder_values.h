@@ -35,6 +35,13 @@ template <class T> struct value_or_why {
     std::string why;
 };
 
+// A text parameter the script may leave out or give as nil, which then
+// arrives as "". Any other value that is no text is refused, as for text.
+struct optional_text : std::string {
+    optional_text() = default;
+    optional_text(std::string s) : std::string(std::move(s)) {}
+};
+
 namespace detail {
 
 template <class T> struct is_value_or_why : std::false_type {};
@@ -170,31 +177,66 @@ template <class T> struct arg<T, std::enable_if_t<std::is_floating_point_v<T>>> 
     static T get(lua_State* L, int i) { return static_cast<T>(number_arg(L, i)); }
 };
 
-inline std::string to_text(lua_State* L, int i) {
+// A string, or a number as the text Lua gives it (5 -> "5"), into out;
+// false for any other value.
+inline bool text_at(lua_State* L, int i, std::string& out) {
     int t = lua_type(L, i);
     if (t != LUA_TSTRING && t != LUA_TNUMBER)
-        return std::string();
+        return false;
     std::size_t n = 0;
     lua_pushvalue(L, i); // convert a copy: tolstring changes a number in place
     const char* s = lua_tolstring(L, -1, &n);
-    std::string out(s, n);
+    out.assign(s, n);
     lua_pop(L, 1);
+    return true;
+}
+
+inline std::string text_arg(lua_State* L, int i) {
+    std::string out;
+    if (!text_at(L, i, out))
+        type_error(L, i, "string");
     return out;
 }
 
 template <> struct arg<std::string> {
-    static std::string get(lua_State* L, int i) { return to_text(L, i); }
+    static std::string get(lua_State* L, int i) { return text_arg(L, i); }
 };
+
+template <> struct arg<optional_text> {
+    static optional_text get(lua_State* L, int i) {
+        if (lua_isnoneornil(L, i))
+            return optional_text();
+        return text_arg(L, i);
+    }
+};
+
+// How the script would write the key of a list entry, for an error.
+inline const char* key_text(lua_State* L, int key) {
+    if (lua_type(L, key) == LUA_TNUMBER) {
+        lua_pushvalue(L, key); // a copy: tostring on a key would break lua_next
+        return lua_pushfstring(L, "[%s]", lua_tostring(L, -1));
+    }
+    if (lua_type(L, key) == LUA_TSTRING)
+        return lua_pushfstring(L, "[\"%s\"]", lua_tostring(L, key));
+    return lua_pushfstring(L, "a %s key", luaL_typename(L, key));
+}
 
 template <> struct arg<std::vector<std::string>> {
     static std::vector<std::string> get(lua_State* L, int i) {
         if (!lua_istable(L, i))
             arg_error(L, i, lua_pushfstring(L, "#%d argument must be a table", script_position(L, i)));
         std::vector<std::string> out;
+        std::string text;
         int t = i > 0 ? i : lua_gettop(L) + i + 1;
         lua_pushnil(L);
         while (lua_next(L, t)) {
-            out.push_back(to_text(L, -1));
+            if (!text_at(L, -1, text)) {
+                int value = lua_gettop(L);
+                const char* type = object_type_name(L, value);
+                const char* where = key_text(L, value - 1);
+                arg_error(L, i, lua_pushfstring(L, "string expected in the list, got %s at %s", type, where));
+            }
+            out.push_back(text);
             lua_pop(L, 1);
         }
         return out;

@@ -15,11 +15,14 @@
 //           .end_class();
 //
 // Conventions kept at the boundary:
-// - a number given for text arrives as its text, anything else as "";
+// - a number given for text arrives as its text; any other value is
+//   "string expected, got %s", nil and none too unless the parameter is a
+//   bind::optional_text, which takes them as "";
 // - any value converts to bool (only nil and false are false);
 // - ints accept numbers and numeric strings, the fraction is cut; a number
 //   the type cannot hold is "number has no integer representation";
-// - a list of strings is a table ("#%d argument must be a table" otherwise);
+// - a list of strings is a table ("#%d argument must be a table" otherwise)
+//   of texts ("string expected in the list, got %s at [%s]" otherwise);
 // - an object argument of the wrong type is "%s expected, got %s"; nil is
 //   refused for arguments, accepted (as null) by pointer-valued data fields;
 // - assigning to a read-only or unknown member is "No writable member '%s'";

@@ -12,7 +12,8 @@ bool set_listener_ori_luabridge(sound3d*, int x, int y, int z, int w, int a, int
 bool set_listener_coords_luabridge(sound3d*, int x, int y, int z) {
     return sound3d::set_listener_coords(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
 }
-bool set_hrtf_luabridge(sound3d*, bool on, std::string name) { return sound3d::set_hrtf(on, std::move(name)); }
+// The name may be left out: "" only switches HRTF.
+bool set_hrtf_luabridge(sound3d*, bool on, bind::optional_text name) { return sound3d::set_hrtf(on, std::move(name)); }
 } // namespace
 
 void register_sound3d(bind::namespace_builder& kiv) {

@@ -41,8 +41,65 @@ t.case("conversions at the boundary", function()
 
   local path = kiv.get_data_path(12, "app")
   t.ok(path:match("/12/app/$") ~= nil, "a number given for text arrives as its text: " .. path)
-  local empty = kiv.get_data_path({}, "app")
-  t.ok(empty:match("/app/$") ~= nil and not empty:match("table"), "a table given for text is empty: " .. empty)
+end)
+
+t.case("text: a number arrives as its text, any other value is refused, nil only where it may be left out", function()
+  local s, kb, m = kiv.sound(), kiv.keyboard(), kiv.dynamic_menu(1)
+  local s3d = kiv.sound3d()
+  local gone = kiv.sound()
+  debug.getmetatable(gone).__gc(gone)
+  local function help_after(v) m.help = v; return m.help end
+  -- { what the script does, the error it raises } or { ..., false, what it returns }.
+  local cases = {
+    { "function, table", function() kiv.get_data_path({}, "app") end,
+      "bad argument #1 to 'get_data_path' (string expected, got table)" },
+    { "function, boolean", function() kiv.get_data_path("org", true) end,
+      "bad argument #2 to 'get_data_path' (string expected, got boolean)" },
+    { "function, function", function() kiv.copy_to_clipboard(print) end,
+      "bad argument #1 to 'copy_to_clipboard' (string expected, got function)" },
+    { "function, engine object", function() kiv.log(kb) end, "bad argument #1 to 'log' (string expected, got keyboard)" },
+    { "function, destroyed object", function() kiv.log(gone) end,
+      "bad argument #1 to 'log' (string expected, got destroyed sound)" },
+    { "function, nil where required", function() kiv.log(nil) end, "bad argument #1 to 'log' (string expected, got nil)" },
+    { "function, left out where required", function() kiv.log() end,
+      "bad argument #1 to 'log' (string expected, got no value)" },
+    { "function, a number", function() return kiv.get_data_path("org", 5):match("/org/5/$") ~= nil end, false, true },
+    { "method, table", function() s:load({}) end, "bad argument #1 to 'load' (string expected, got table)" },
+    { "method, nil where required", function() s:load(nil, "default") end,
+      "bad argument #1 to 'load' (string expected, got nil)" },
+    { "method, table where it may be left out", function() s:load("missing.wav", {}) end,
+      "bad argument #2 to 'load' (string expected, got table)" },
+    { "method, left out where it may be", function() return s:load("missing.wav") end, false, false },
+    { "method, nil where it may be left out", function() return s:load("missing.wav", nil) end, false, false },
+    { "method, later load left out", function() return s:load_later("missing.wav") end, false, false },
+    { "method, 3D name left out", function() return type(s3d:set_hrtf(false)) end, false, "boolean" },
+    { "method, 3D name a table", function() s3d:set_hrtf(true, {}) end,
+      "bad argument #2 to 'set_hrtf' (string expected, got table)" },
+    { "method, coroutine", function() m:add_item_text(coroutine.create(print), 1) end,
+      "bad argument #1 to 'add_item_text' (string expected, got thread)" },
+    { "property, table", function() m.help = {} end, "bad value for 'help' (string expected, got table)" },
+    { "property, nil", function() m.help = nil end, "bad value for 'help' (string expected, got nil)" },
+    { "property, a number", function() return help_after(5) end, false, "5" },
+    { "list, table at its place", function() kiv.create_menu({ "a", "b", {} }, {}) end,
+      "bad argument #1 to 'create_menu' (string expected in the list, got table at [3])" },
+    { "list, second argument", function() kiv.create_menu({}, { "a", false }) end,
+      "bad argument #2 to 'create_menu' (string expected in the list, got boolean at [2])" },
+    { "list, named entry", function() s:preload({ x = kb }) end,
+      "bad argument #1 to 'preload' (string expected in the list, got keyboard at [\"x\"])" },
+    { "list variable", function() kiv.arg = { "a", {} } end,
+      "bad value for 'arg' (string expected in the list, got table at [2])" },
+    { "list, numbers", function() kiv.arg = { "a", 7 }; return kiv.arg[2] end, false, "7" },
+  }
+  for _, case in ipairs(cases) do
+    if case[3] then
+      t.raises(case[2], case[3], case[1])
+    else
+      local ok, got = pcall(case[2])
+      t.ok(ok, case[1] .. " raises nothing: " .. tostring(got))
+      t.eq(got, case[4], case[1])
+    end
+  end
+  m.help = ""
 end)
 
 t.case("object arguments", function()

@@ -90,7 +90,7 @@ t.case("names that are not regular files, or not audio, are refused", function()
     {"text.wav", "text file"},
   }
   for _, c in ipairs(cases) do t.eq(s:load(c[1]), false, c[2]) end
-  t.eq(s:load(nil), false, "nil")
+  t.raises(function() s:load(nil) end, "bad argument #1 to 'load' (string expected, got nil)", "nil")
   t.eq(s.active, false, "never active")
   t.ok(s:load("tone.wav"), "a good file still loads")
 end)
