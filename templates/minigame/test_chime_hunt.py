@@ -8,7 +8,10 @@
 - A player who does not listen loses: Space again and again, never moving.
 - Escape asks, and Enter leaves.
 
-Run it from the repository with the build folder as its argument:
+Run it from the repository with the build folder as its argument, once the
+module and its sounds are in that folder (docs/authoring.md section 5):
+    cp templates/minigame/chime_hunt build/extras/chime_hunt
+    python3 tools/sounds/make_sounds.py templates/minigame/chime_hunt.json build/sounds/chime_hunt
     PYTHONPATH=tests/process python3 templates/minigame/test_chime_hunt.py build
 (in tests/process/ as test_chime_hunt.py it joins the suite and needs no PYTHONPATH).
 """
