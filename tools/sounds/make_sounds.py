@@ -40,6 +40,7 @@ FRAME = 960  # one 20 ms Opus frame: loop lengths are whole frames
 MAX_SECONDS = 300.0
 MAX_LAYERS = 256
 MAX_RECORDING_BYTES = 256 * 1024 * 1024
+MAX_RECIPE_BYTES = 16 * 1024 * 1024
 GUIDE = "docs/authoring.md section 3"
 
 
@@ -128,11 +129,13 @@ class Recipe:
     """The recipe file and its sources: where each layer's recorded file is."""
 
     def __init__(self, path):
-        self.path = path
         self.folder = os.path.dirname(os.path.abspath(path))
         try:
             with open_regular(path) as f:
-                data = json.loads(f.read(MAX_RECORDING_BYTES).decode("utf-8"))
+                text = f.read(MAX_RECIPE_BYTES + 1)
+            if len(text) > MAX_RECIPE_BYTES:
+                raise RecipeError("is larger than %d MiB." % (MAX_RECIPE_BYTES >> 20))
+            data = json.loads(text.decode("utf-8"))
         except OSError as e:
             raise RecipeError("cannot be read: %s." % (e.strerror or e))
         except NotRegular:
