@@ -216,8 +216,13 @@ inline const char* key_text(lua_State* L, int key) {
         lua_pushvalue(L, key); // a copy: tostring on a key would break lua_next
         return lua_pushfstring(L, "[%s]", lua_tostring(L, -1));
     }
-    if (lua_type(L, key) == LUA_TSTRING)
-        return lua_pushfstring(L, "[\"%s\"]", lua_tostring(L, key));
+    if (lua_type(L, key) == LUA_TSTRING) {
+        // The error quotes at most 60 bytes of a name, however long the script's.
+        std::size_t n = 0;
+        const char* name = lua_tolstring(L, key, &n);
+        lua_pushlstring(L, name, n < 60 ? n : 60);
+        return lua_pushfstring(L, "[\"%s%s\"]", lua_tostring(L, -1), n > 60 ? "..." : "");
+    }
     return lua_pushfstring(L, "a %s key", luaL_typename(L, key));
 }
 

@@ -86,6 +86,8 @@ t.case("text: a number arrives as its text, any other value is refused, nil only
       "bad argument #2 to 'create_menu' (string expected in the list, got boolean at [2])" },
     { "list, named entry", function() s:preload({ x = kb }) end,
       "bad argument #1 to 'preload' (string expected in the list, got keyboard at [\"x\"])" },
+    { "list, long name cut", function() s:preload({ [string.rep("k", 100)] = true }) end,
+      "(string expected in the list, got boolean at [\"" .. string.rep("k", 60) .. "...\"])" },
     { "list variable", function() kiv.arg = { "a", {} } end,
       "bad value for 'arg' (string expected in the list, got table at [2])" },
     { "list, numbers", function() kiv.arg = { "a", 7 }; return kiv.arg[2] end, false, "7" },
