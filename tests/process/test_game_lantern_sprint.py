@@ -9,7 +9,8 @@ busy machine is walked again instead of failing the play. Jumps are timed by
 the pitch of the power bar as it is heard in the recording, never by a delay.
 
 Played here: a win over all the yards (one jump too strong, landing in a
-bush), a loss (a jump too weak, then holes until no life is left), leaving
+bush; at the start a few steps aside and back, each heard alone, against
+which the power bar's tone is heard as loud as a step), a loss (a jump too weak, then holes until no life is left), leaving
 with Escape and Enter (nothing of the yard is said before the first yard;
 Escape at the question goes on; every sound pauses while the question is
 open; Escape at the power bar only calls the jump off), and, each in a
@@ -22,6 +23,7 @@ names its reason, score, time and the yards crossed in the one format of
 the mini-games."""
 
 import json
+import math
 import os
 import re
 import statistics
@@ -43,6 +45,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SEED = 35
 LAYOUT_SEEDS = list(range(1, 41))
 HAZARD_HEARING = 4
+STEP_HEARD = 0.8  # seconds after a step's key: the footstep (0.35 s) and its way to the sink
+BAR_TO_STEP_DB = 3  # the power bar's tone is at most this far from a step's level
+STEP_BAND = ["sinc", "2000"]
 INSTRUCTIONS = r"Cross 3 dark yards\. .* Escape leaves\."
 # What may only be said once a yard is being played.
 YARD_TEXT = re.compile(r"yard\b|^Column |^The lantern:|^Time: |^Level \d")
@@ -98,13 +103,47 @@ def walk(g, yard, here, goal, avoid=None):
 
 def jump(g, want):
     """Presses Space once the heard bar satisfies want(pitch, rising); when
-    the press was over (None when there was none)."""
+    the press was over (None when there was none). A game that keeps a list
+    in g.bars is told there when the bar was heard alone: from its start to
+    before the press of Space, which the landing follows at once."""
     if not g.hear(JUMP):
         return None
+    heard = g.now()
     if jump_at(g, want) is None:
         g.missed = "a power bar pitch to jump at"
         return None
+    getattr(g, "bars", []).append((heard + 0.1, g.now() - 0.2))
     return g.now()
+
+
+def loudest_db(g, start, end, effects=()):
+    """The loudest 25 ms between two times (after the sox effects), both
+    sides together, in dBFS."""
+    levels = sox_levels(g.recorder.between(start, end).tobytes(), 2, list(effects))
+    return 10 * math.log10(max(sum(peak for _, peak in levels) / 2 if levels else 0.0, 1e-30))
+
+
+def mean_db(g, start, end, effects=()):
+    levels = sox_levels(g.recorder.between(start, end).tobytes(), 2, list(effects))
+    return 10 * math.log10(max(sum(mean for mean, _ in levels) / 2 if levels else 0.0, 1e-30))
+
+
+def steps_aside(g):
+    """Left, Right, Right, Left from the start, each step heard alone: when
+    each arrow went down."""
+    times = []
+    for arrow in ("Left", "Right", "Right", "Left"):
+        times.append(g.now())
+        g.hold(arrow, STEP_SECONDS)
+        time.sleep(STEP_HEARD)
+    return times
+
+
+def step_db(g, t):
+    """A step's loudest 25 ms, and the yard's sound just before it, in dBFS,
+    both above 2 kHz: the footstep is nearly all there (its file loses 0.4 dB
+    to the band), the yard's winds and hum are not."""
+    return loudest_db(g, t, t + STEP_HEARD, STEP_BAND), mean_db(g, t - 0.4, t - 0.05, STEP_BAND)
 
 
 def loudest_low(g, start, end):
@@ -145,10 +184,12 @@ def end_message(g, first):
 
 def play_win(session, yards):
     g = MiniGame(session, ID, SEED)
+    g.bars = []
     first = yards[0]
     score = None
     strong = None
     lantern = None
+    steps = []
     if g.focus() and g.hear("Lantern sprint."):
         cases.check(g.hear("No best score yet.") and g.hear_like(INSTRUCTIONS) is not None
                     and g.hear("Press Enter to start."),
@@ -171,10 +212,13 @@ def play_win(session, yards):
                                                                           first.depth - 1), 20),
                     "win: L tells where the lantern is", g.report())
         lantern = (t, t + 1.0)
+        while g.now() < t + 1.1:
+            time.sleep(0.05)
+        steps = steps_aside(g)
         for yard in yards:
             if yard.level > 1:
                 g.hear(level_text(yard))
-            here = (yard.start_x, 1)
+            here = (yard.start_x, 1) if yard.level > 1 else where(g)
             if yard.level == 2:
                 here, strong, _ = cross(g, yard, here, STRONG, r"^Too strong! You landed in a bush\. 5 seconds lost\.$")
             else:
@@ -198,6 +242,15 @@ def play_win(session, yards):
     left, right = g.levels(*lantern) if lantern else (0, 0)
     cases.check(right > 1.5 * left > 0, "win: the lantern to the right is louder on the right",
                 "left %.4f, right %.4f" % (left, right))
+    # The median: the first play of a file may be heard louder than the rest.
+    # A step counts where it stands 10 dB clear of the yard.
+    measured = [step_db(g, t) for t in steps]
+    heard_steps = [v for v, yard in measured if v > yard + 10]
+    bars = [loudest_db(g, start, end) for start, end in g.bars if end > start + 0.1]
+    cases.check(len(heard_steps) >= 3 and bars and abs(statistics.median(bars) - statistics.median(heard_steps))
+                <= BAR_TO_STEP_DB, "win: the power bar's tone is as loud as a step in the yard",
+                "bar %s dBFS; steps %s dBFS" % (["%.1f" % v for v in bars],
+                                                ", ".join("%.1f over %.1f" % m for m in measured)))
     cases.check(result == "false", "win: run_game returns false", "got %r; %s" % (result, err[-1500:]))
     cases.check("ERR:" not in log, "win: no script error", log + err[-1500:])
     return score
