@@ -3,129 +3,49 @@
 #define ALLEGRO_UNSTABLE
 #include "sound.h"
 
-#include "../misc/allegro_system.h"
+#include "../audio/audio_output.h"
+#include "../audio/audio_wait.h"
 #include "../misc/debug_messages.h"
 #include "../misc/log.h"
-#include "../platform/output_latency.h"
-#include "../platform/platform_constants.h"
 #include "pan_law.h"
+#include "sample_file.h"
 
 #include <allegro5/allegro_acodec.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <limits>
 
 namespace {
-constexpr unsigned int frequency = 44100;
 const std::string default_mixer = "default";
-const std::string music_mixer = "music";
-
-// Each voice's queue at the sound server, and the frames its thread mixes at a
-// time. Effects: a key's sound is heard within about the queue plus one
-// buffer. Music: the voice wakes about twenty times a second, so a busy
-// machine does not starve it; and no more than that: a voice is closed by
-// playing out its whole queue (Allegro's PulseAudio voice drains), and the
-// player who leaves waits for it.
-constexpr int effects_queue_ms = 12;
-constexpr int effects_frames = 384;
-constexpr int music_queue_ms = 100;
-constexpr int music_frames = 2048;
-// The default voice rests only after this long with nothing playing: the
-// last sound's end, still queued at the server, is heard, and a player moving
-// through a menu keeps the open voice. Making it again costs the next sound
-// about 25 ms.
-constexpr double quiet_before_rest = 5.0;
-
-ALLEGRO_MIXER* create_mixer() {
-    return al_create_mixer(frequency, ALLEGRO_AUDIO_DEPTH_FLOAT32, ALLEGRO_CHANNEL_CONF_2);
-}
-
-// The player's levels, read by Allegro's mixing threads.
-std::atomic<float> music_level{1.0f};
-std::atomic<float> effects_level{1.0f};
-
-// Scales a mixer's mixed buffer (float stereo) by its group's level.
-// Allegro's own mixer gain would rebuild the channel matrix of every instance
-// on the mixer, undoing the pan and gain written into them.
-void scale_by_level(void* buffer, unsigned int frames, void* level) {
-    const float g = static_cast<std::atomic<float>*>(level)->load(std::memory_order_relaxed);
-    if (g == 1.0f)
-        return;
-    float* samples = static_cast<float*>(buffer);
-    for (unsigned int i = 0; i < frames * 2; ++i)
-        samples[i] *= g;
-}
-
-// The top of each group takes its level; other mixers feed "default". A
-// "music" without a voice of its own feeds "default" too, and then takes both.
-void give_level(const std::string& name, ALLEGRO_MIXER* m) {
-    if (name == music_mixer)
-        al_set_mixer_postprocess_callback(m, scale_by_level, &music_level);
-    else if (name == default_mixer)
-        al_set_mixer_postprocess_callback(m, scale_by_level, &effects_level);
-}
-
-// Allegro's PulseAudio voice reads [pulseaudio] buffer_size when it is made.
-// A size the player configured stays, as does a queue set for the process.
-// A float voice spares the mixer converting every sample; Allegro's OpenAL
-// driver refuses one, and INT16 is then taken instead.
-ALLEGRO_VOICE* output_voice(int queue_ms, int frames, ALLEGRO_AUDIO_DEPTH depth) {
-    output_latency_hint hint(queue_ms);
-    ALLEGRO_CONFIG* config = al_get_system_config();
-    const bool set = config && !al_get_config_value(config, "pulseaudio", "buffer_size");
-    if (set)
-        al_set_config_value(config, "pulseaudio", "buffer_size", std::to_string(frames).c_str());
-    ALLEGRO_VOICE* v = al_create_voice(frequency, depth, ALLEGRO_CHANNEL_CONF_2);
-    if (!v && depth != ALLEGRO_AUDIO_DEPTH_INT16)
-        v = al_create_voice(frequency, ALLEGRO_AUDIO_DEPTH_INT16, ALLEGRO_CHANNEL_CONF_2);
-    if (set)
-        al_remove_config_key(config, "pulseaudio", "buffer_size");
-    return v;
-}
 } // namespace
 
 int sound::sounds = 0;
-voice_ptr sound::voice;
-voice_ptr sound::music_voice;
 std::vector<sound*> sound::live;
-double sound::quiet_since = -1;
-ALLEGRO_MIXER* sound::voice_top = nullptr;
-std::map<std::string, mixer_ptr> sound::mixers;
-sample_cache sound::samples;
 
 sound::sound()
     : looping(false), panval(0), gainval(0), pitchval(100), paused(false), active(false), paused_position(0),
       own_matrix(false), mono(false), top_pitch(100), on_music(false) {
     forget_applied();
     live.push_back(this);
-    if (!al_is_audio_installed() && ensure_allegro_system())
-        al_install_audio();
+    audio_output::state output;
+    if (sounds++ == 0) {
+        output = audio_output::acquire();
+        audio_output::add_source(playing_on_default, &live);
+        add_wait_client(step_waits);
+    } else {
+        output = audio_output::prepare();
+    }
     // Whoever installed audio (the engine's own voice may have) may have left
     // the codecs out.
     if (al_is_audio_installed() && !al_is_acodec_addon_initialized())
         al_init_acodec_addon();
-    ++sounds;
-    if (!al_is_audio_installed())
-        return; // nothing can be made; every load will fail
-    if (mixers.find(default_mixer) == mixers.end()) {
-        ALLEGRO_MIXER* m = create_mixer();
-        if (!m) {
-            log("Default mixer could not be created!\n");
-            return;
-        }
-        mixers[default_mixer].reset(m);
-        give_level(default_mixer, m);
-        if (voice && !attach_top(m))
-            log("Could not attach default mixer to default voice!\n");
-    }
-    if (!voice && !voice_resting()) {
-        if (!open_voice(ALLEGRO_AUDIO_DEPTH_INT16))
-            log("Default voice could not be created!\n");
-        else if (!attach_top(mixers[default_mixer].get()))
-            log("Could not attach default mixer to default voice!\n");
-    }
+    if (output == audio_output::state::no_mixer)
+        log("Default mixer could not be created!\n");
+    else if (output == audio_output::state::no_voice)
+        log("Default voice could not be created!\n");
+    else if (output == audio_output::state::not_attached)
+        log("Could not attach default mixer to default voice!\n");
 }
 
 sound::~sound() {
@@ -135,76 +55,21 @@ sound::~sound() {
     si.reset();
     held_sample.reset();
     live.erase(std::find(live.begin(), live.end(), this));
-    if (sounds == 0)
-        release_shared();
-    else
-        samples.trim();
-}
-
-void sound::release_shared() {
-    samples.clear();
-    if (al_is_audio_installed()) {
-        // Named mixers hang on "default": detach them first so that no mixer is
-        // destroyed while another still points to it.
-        for (auto& entry : mixers)
-            if (entry.first != default_mixer)
-                al_detach_mixer(entry.second.get());
-        if (voice)
-            al_detach_voice(voice.get());
-        if (music_voice)
-            al_detach_voice(music_voice.get());
+    if (sounds == 0) {
+        // Nothing holds a sample now: the next sound decodes its file anew.
+        audio_output::samples().clear();
+        audio_output::remove_source(&live);
+        audio_output::release();
+    } else {
+        audio_output::samples().trim();
     }
-    mixers.clear();
-    voice.reset();
-    music_voice.reset();
-    quiet_since = -1;
-    voice_top = nullptr;
 }
 
-// A mixer other than "default" feeds "default", so that what plays on it is
-// heard; "music" gets a voice of its own when one can be made.
-ALLEGRO_MIXER* sound::get_or_create_mixer(const std::string& name) {
-    auto found = mixers.find(name);
-    if (found != mixers.end())
-        return found->second.get();
-    ALLEGRO_MIXER* m = create_mixer();
-    if (!m)
-        return nullptr;
-    mixers[name].reset(m);
-    give_level(name, m);
-    if (name == music_mixer && (voice || voice_resting())) {
-        music_voice.reset(output_voice(music_queue_ms, music_frames, ALLEGRO_AUDIO_DEPTH_FLOAT32));
-        if (music_voice && al_attach_mixer_to_voice(m, music_voice.get()))
-            return m;
-        music_voice.reset();
-    }
-    auto def = mixers.find(default_mixer);
-    if (name != default_mixer && def != mixers.end())
-        al_attach_mixer_to_mixer(m, def->second.get());
-    return m;
-}
-
-// The voice takes the top of the chain: the mixer itself, or "default" when the
-// mixer already feeds it (Allegro refuses to attach an attached mixer again).
-bool sound::attach_to_voice(ALLEGRO_MIXER* m) {
-    if (attach_top(m))
-        return true;
-    auto def = mixers.find(default_mixer);
-    return def != mixers.end() && def->second.get() != m && attach_top(def->second.get());
-}
-
-bool sound::attach_top(ALLEGRO_MIXER* m) {
-    if (!al_attach_mixer_to_voice(m, voice.get()))
-        return false;
-    voice_top = m;
-    return true;
-}
-
-// The constructor, and a wake after a rest, open it as INT16; a load that
-// finds none opens it as float (output_voice).
-bool sound::open_voice(ALLEGRO_AUDIO_DEPTH depth) {
-    voice.reset(output_voice(effects_queue_ms, effects_frames, depth));
-    return voice != nullptr;
+bool sound::playing_on_default(const void*) {
+    for (const sound* s : live)
+        if (!s->on_music && s->is_playing())
+            return true;
+    return false;
 }
 
 bool sound::load(std::string file, std::string mixer) {
@@ -215,23 +80,23 @@ bool sound::load(std::string file, std::string mixer) {
         log_load_failure(file, "no audio output");
         return false;
     }
-    ALLEGRO_MIXER* m = get_or_create_mixer(mixer);
+    ALLEGRO_MIXER* m = audio_output::mixer(mixer);
     if (!m) {
         log("Could not create mixer " + log_quoted(mixer) + "!\n");
         return false;
     }
-    if (!voice && !voice_resting()) {
-        if (!open_voice(ALLEGRO_AUDIO_DEPTH_FLOAT32)) {
-            log("Could not create default voice!\n");
-            return false;
-        }
-        if (!attach_to_voice(m)) {
-            log("Could not attach mixer " + log_quoted(mixer) + " to default voice!\n");
-            return false;
-        }
+    const audio_output::state output = audio_output::open_default_voice();
+    if (output == audio_output::state::no_voice) {
+        log("Could not create default voice!\n");
+        return false;
     }
+    if (output == audio_output::state::not_attached) {
+        log("Could not attach mixer " + log_quoted(mixer) + " to default voice!\n");
+        return false;
+    }
+    sample_cache& samples = audio_output::samples();
     std::string why;
-    sample_cache::handle cached = samples.get(file, why);
+    sample_cache::handle cached = samples.get(file, why, load_sample_file);
     if (!cached) {
         if (!why.empty()) // else a line has told it: the loader's, or an earlier load's
             log_load_failure(file, why);
@@ -249,7 +114,7 @@ bool sound::load(std::string file, std::string mixer) {
         return false;
     }
     top_pitch = highest_pitch();
-    on_music = music_voice && mixer == music_mixer;
+    on_music = audio_output::has_own_voice(mixer);
     if (!al_attach_sample_instance_to_mixer(si.get(), m)) {
         log("Could not attach the sample instance to the " + log_quoted(mixer) + " mixer!\n");
         return false;
@@ -284,9 +149,10 @@ void sound::forget_applied() { applied_pan = applied_gain = applied_speed = std:
 // the mixer's lock; a pool moving its listener changes both for every slot.
 // So the matrix is made here once (pan_law.h) and handed over in one call.
 // NaN for a value not sent since the load: the instance keeps Allegro's own
-// (centred, full gain) and the value stays unknown. Inline: a pool update
-// comes through here for every slot.
-inline bool sound::send_pan_gain(float allegro_pan, float linear_gain) {
+// (centred, full gain) and the value stays unknown. A pool update comes
+// through here for every slot: it is defined before its callers here, which
+// the compiler inlines it into; the fades call it from sound_waits.cpp.
+bool sound::send_pan_gain(float allegro_pan, float linear_gain) {
     if (allegro_pan == applied_pan && linear_gain == applied_gain)
         return true;
     if (!own_matrix) {
@@ -381,10 +247,6 @@ bool sound::set_pan_and_gain(double pan_value, double gain) {
 
 void sound::set_gain_noreturn(double gain) { set_gain(gain); }
 
-bool sound::send_level_db(double gain) {
-    return send_pan_gain(applied_pan, static_cast<float>(dB2lin(std::clamp(gain, -100.0, 0.0))));
-}
-
 bool sound::set_pan_gain_pitch(double pan_value, double gain, double pitch) {
     if (later)
         finish_load_now();
@@ -447,13 +309,13 @@ bool sound::play() {
         bool resumed = al_set_sample_instance_playing(si.get(), true);
         paused = !resumed;
         if (resumed && !on_music)
-            wake_output();
+            audio_output::wake();
         return resumed;
     }
     bool started = al_play_sample_instance(si.get());
     set_gain(gainval);
     if (started && !on_music)
-        wake_output();
+        audio_output::wake();
     return started;
 }
 
@@ -514,36 +376,6 @@ void sound::log_load_failure(const std::string& file, const std::string& why) {
     log("Could not load sound file " + log_quoted(file) + ": " + why + ".\n");
 }
 
-// Allegro cannot stop a voice that pulls from a mixer, and a voice kept idle
-// still holds the sound server to its short queue, which makes the music's
-// long one wake as often. So the voice goes; the mixer keeps its instances,
-// which wait where they are until the next play makes a voice again.
-void sound::rest_output() {
-    if (!voice || !voice_top || !platform::idle_voice_may_close)
-        return;
-    for (const sound* s : live) {
-        if (!s->on_music && s->is_playing()) {
-            quiet_since = -1;
-            return;
-        }
-    }
-    double now = al_get_time();
-    if (quiet_since < 0)
-        quiet_since = now;
-    else if (now - quiet_since >= quiet_before_rest) {
-        al_detach_voice(voice.get());
-        voice.reset();
-    }
-}
-
-// Closed by rest_output: no voice, but the mixer it pulled from is known.
-bool sound::voice_resting() { return !voice && voice_top; }
-
-void sound::wake_output() {
-    quiet_since = -1;
-    if (voice_resting() && open_voice(ALLEGRO_AUDIO_DEPTH_INT16))
-        attach_top(voice_top);
-}
-
-void sound::set_music_level(float linear) { music_level.store(std::clamp(linear, 0.0f, 1.0f)); }
-void sound::set_effects_level(float linear) { effects_level.store(std::clamp(linear, 0.0f, 1.0f)); }
+double sound::wait_step() { return audio_wait_step(); }
+void sound::set_music_level(float linear) { audio_output::set_music_level(linear); }
+void sound::set_effects_level(float linear) { audio_output::set_effects_level(linear); }

@@ -1,22 +1,18 @@
 // sound.h: one decoded audio file played through an Allegro sample instance,
 // with pan (-100 .. 100), gain (dB, -100 .. 0), pitch (percent, >= 1, at most
-// 2^30 / the sample's frequency x 100: 2434758 for 44.1 kHz) and looping. The voice, the named mixers and the
-// decoded-sample cache (sample_cache.h) are shared by all sounds: made by the first, released by the last.
-// The mixer named "music" has a voice of its own with a long queue, for what
-// plays on for minutes; every other mixer feeds "default", whose voice has a
-// short queue, so that effects are heard soon after the key, and which closes
-// while nothing plays on it (where the platform's output gains by that).
+// 2^30 / the sample's frequency x 100: 2434758 for 44.1 kHz) and looping. The
+// sounds hold the engine's audio output (audio_output.h), whose mixers they
+// play on: the first sound acquires it, the last releases it.
 #pragma once
 
-#include "allegro_audio_handles.h"
-#include "sample_cache.h"
+#include "../audio/allegro_audio_handles.h"
+#include "../audio/sample_cache.h"
 
 #include <allegro5/allegro_audio.h>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -82,52 +78,30 @@ class sound {
     double dB2lin(double dB) { return std::exp(static_cast<float>(dB * DB_2_LOG)); }
     void log(std::string s); // failure messages go here: to the log while debugging, else nowhere
 
-    // Every wait of the engine calls this on the main thread, and again before
-    // the seconds it returns have passed: it decodes the loads left for it,
-    // steps the fades, and lets the output rest (rest_output).
+    // audio_wait_step (audio_wait.h), for the callers that know sounds only.
     static double wait_step();
 
-    // The player's levels, linear (0 silence .. 1 as recorded): "music", and
-    // the effects, which are every other mixer (they all feed "default").
-    // Kept for the whole process: every mixer made later takes them too.
+    // audio_output's levels, for the callers that know sounds only.
     static void set_music_level(float linear);
     static void set_effects_level(float linear);
 
   private:
     static constexpr double DB_2_LOG = 0.11512925464970228; // ln 10 / 20
 
-    // Shared by every sound; made by the first, released by the last.
+    // Every sound, and how many: the first acquires the output, the last releases it.
     static int sounds;
-    static voice_ptr voice;
-    static voice_ptr music_voice; // null until "music" is first used
-    static std::map<std::string, mixer_ptr> mixers;
-    static sample_cache samples;
+    static std::vector<sound*> live;
+    // For the output's rest: whether a sound plays on the default voice.
+    static bool playing_on_default(const void*);
+    // The engine's waits step this (sound_waits.cpp): loads left for them, then fades.
+    static double step_waits();
 
-    static ALLEGRO_MIXER* get_or_create_mixer(const std::string& name);
-    static bool attach_to_voice(ALLEGRO_MIXER* m);
-    static void release_shared();
-    static std::vector<sound*> live; // every sound, for rest_output
-    static double quiet_since;       // when rest_output first found nothing playing; < 0: not yet
-    static ALLEGRO_MIXER* voice_top; // the mixer the default voice pulls, or pulled, from
-    static bool voice_resting();     // the default voice is closed until the next play
-    static bool attach_top(ALLEGRO_MIXER* m);
-    // The default voice, with the effects' queue: the one place it is made.
-    static bool open_voice(ALLEGRO_AUDIO_DEPTH depth);
-    static void wake_output();
-    // Once nothing has played outside "music" for a while, the default voice
-    // stops pulling from its mixer, which costs nothing until the next play.
-    static void rest_output();
-
-    // What the engine's waits do for sounds (sound_waits.cpp).
+    // What the engine's waits do for a sound (sound_waits.cpp).
     struct later_load {
         std::string file, mixer;
         bool play = false;
         double gain = std::numeric_limits<double>::quiet_NaN(); // NaN: none given
     };
-    static std::vector<sound*> fading;        // fade_out's, in the order begun
-    static std::vector<sound*> loading_later; // load_later's, in the order asked
-    static double next_output_check;
-    static void step_fades(double now);
     std::unique_ptr<later_load> later; // null: no load waits
     bool fade_on = false;
     double fade_began = 0, fade_seconds = 0, fade_from_db = 0, fade_to_db = 0, fade_level_db = 0;

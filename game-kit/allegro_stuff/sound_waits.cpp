@@ -1,8 +1,10 @@
 // sound_waits.cpp: what sounds do while the engine waits: the loads left for
-// the next wait, the fades the waits step, and the output's rest. The engine
-// starts no threads, so all of it runs in the waits, on the main thread.
+// the next wait and the fades the waits step (audio_wait.h). The engine
+// starts no threads for them, so all of it runs in the waits, on the main
+// thread; the lists of both are this file's.
 #include "sound.h"
 
+#include "../audio/audio_output.h"
 #include "../misc/file_checks.h"
 
 #include <allegro5/allegro.h>
@@ -17,36 +19,42 @@ constexpr double fade_step_seconds = 0.02;
 // As the blocking fade: longer, the sound would seem stuck.
 constexpr double longest_fade_seconds = 60;
 constexpr double fade_floor_db = -50;
-// How often the waits look whether the output may rest. A menu wakes this
-// often with nothing to do.
-constexpr double output_check_seconds = 0.25;
+// With no fade, the wait needs this client no sooner than this.
+constexpr double nothing_due_seconds = 3600;
+
+std::vector<sound*> fading;        // fade_out's, in the order begun
+std::vector<sound*> loading_later; // load_later's, in the order asked
 
 void take_off(std::vector<sound*>& list, sound* s) { list.erase(std::remove(list.begin(), list.end(), s), list.end()); }
 } // namespace
 
-std::vector<sound*> sound::fading;
-std::vector<sound*> sound::loading_later;
-double sound::next_output_check = 0;
-
 // Loads wait first (a sound can begin to play in the same wait), then the
-// fades move, then the output may rest. Keys pressed meanwhile wait in their
-// queues; nothing here runs a script, so no sound goes away underneath.
-double sound::wait_step() {
+// fades move. Nothing here runs a script, so no sound goes away underneath.
+double sound::step_waits() {
     while (!loading_later.empty())
         loading_later.front()->finish_load_now();
     if (!al_is_system_installed())
-        return output_check_seconds;
-    double now = al_get_time();
-    step_fades(now);
-    if (now >= next_output_check) {
-        next_output_check = now + output_check_seconds;
-        rest_output();
+        return nothing_due_seconds;
+    const double now = al_get_time();
+    // A fade that has run its time stops its sound, which takes it off the list.
+    for (std::size_t i = 0; i < fading.size();) {
+        sound* s = fading[i];
+        double done = s->fade_seconds > 0 ? (now - s->fade_began) / s->fade_seconds : 1.0;
+        if (done >= 1 || !s->si) {
+            s->stop();
+            if (s->fade_on)
+                s->end_fade();
+            continue;
+        }
+        s->fade_level_db = s->fade_from_db + (s->fade_to_db - s->fade_from_db) * std::max(done, 0.0);
+        s->send_level_db(s->fade_level_db);
+        ++i;
     }
-    return fading.empty() ? output_check_seconds : fade_step_seconds;
+    return fading.empty() ? nothing_due_seconds : fade_step_seconds;
 }
 
 bool sound::load_later(std::string file, std::string mixer) {
-    if (!al_is_audio_installed() || samples.has_sample(file))
+    if (!al_is_audio_installed() || audio_output::samples().has_sample(file))
         return load(file, mixer); // nothing to wait for, or nothing to wait with
     const std::string problem = regular_file_problem(file);
     if (!problem.empty()) {
@@ -57,7 +65,7 @@ bool sound::load_later(std::string file, std::string mixer) {
     stop();
     si.reset();
     held_sample.reset();
-    samples.trim();
+    audio_output::samples().trim();
     on_music = false;
     loading_later.push_back(this);
     later = std::make_unique<later_load>();
@@ -96,21 +104,8 @@ bool sound::fade_out(double seconds) {
     return true;
 }
 
-// A fade that has run its time stops its sound, which takes it off the list.
-void sound::step_fades(double now) {
-    for (std::size_t i = 0; i < fading.size();) {
-        sound* s = fading[i];
-        double done = s->fade_seconds > 0 ? (now - s->fade_began) / s->fade_seconds : 1.0;
-        if (done >= 1 || !s->si) {
-            s->stop();
-            if (s->fade_on)
-                s->end_fade();
-            continue;
-        }
-        s->fade_level_db = s->fade_from_db + (s->fade_to_db - s->fade_from_db) * std::max(done, 0.0);
-        s->send_level_db(s->fade_level_db);
-        ++i;
-    }
+bool sound::send_level_db(double gain) {
+    return send_pan_gain(applied_pan, static_cast<float>(dB2lin(std::clamp(gain, -100.0, 0.0))));
 }
 
 void sound::end_fade() {

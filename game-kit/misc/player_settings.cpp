@@ -2,7 +2,7 @@
 // text of the settings file.
 #include "player_settings.h"
 
-#include "../allegro_stuff/sound.h"
+#include "../audio/audio_output.h"
 #include "../screen-reader/screen_reader.h"
 #include "../sound3d/sound3d.h"
 #include "file_checks.h"
@@ -27,11 +27,11 @@ float level_of(int percent) {
     return static_cast<float>(std::pow(10.0, db / 20));
 }
 
-void apply_music(int percent) { sound::set_music_level(level_of(percent)); }
+void apply_music(int percent) { audio_output::set_music_level(level_of(percent)); }
 
 void apply_effects(int percent) {
     const float level = level_of(percent);
-    sound::set_effects_level(level);
+    audio_output::set_effects_level(level);
     sound3d::set_listener_gain(level);
 }
 

@@ -1,7 +1,7 @@
 // rest.cpp: rest_for.
 #include "rest.h"
 
-#include "../allegro_stuff/sound.h"
+#include "../audio/audio_wait.h"
 #include "window_close.h"
 
 #include <allegro5/allegro.h>
@@ -23,7 +23,7 @@ void rest_for(double seconds) {
         // script sleeps.
         const double end = al_get_time() + seconds;
         for (;;) {
-            const double step = sound::wait_step();
+            const double step = audio_wait_step();
             const double left = end - al_get_time();
             if (left <= 0 || stop_or_close_requested())
                 return;

@@ -3,7 +3,7 @@
 // so queued speech plays on without anyone polling.
 #include "speech_audio_out.h"
 
-#include "../allegro_stuff/allegro_audio_handles.h"
+#include "../audio/allegro_audio_handles.h"
 #include "../misc/allegro_system.h"
 
 #include <allegro5/allegro.h>

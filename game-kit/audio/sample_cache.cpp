@@ -3,7 +3,6 @@
 
 #include "../misc/file_checks.h"
 #include "allegro_audio_handles.h"
-#include "sample_file.h"
 
 #include <exception>
 #include <iterator>
@@ -69,7 +68,7 @@ sample_cache::entry* sample_cache::usable(const std::string& key, const file_sta
     return &e;
 }
 
-sample_cache::handle sample_cache::get(const std::string& file, std::string& why) {
+sample_cache::handle sample_cache::get(const std::string& file, std::string& why, loader load) {
     why.clear();
     std::string key;
     file_state now;
@@ -77,7 +76,7 @@ sample_cache::handle sample_cache::get(const std::string& file, std::string& why
     if (const entry* e = usable(key, now))
         return e->sample; // null: this file failed as it is, and was logged then
     handle sample;
-    if (ALLEGRO_SAMPLE* loaded = load_sample_file(file, why))
+    if (ALLEGRO_SAMPLE* loaded = load(file, why))
         sample = handle(loaded, allegro_audio_deleter());
     const std::uint64_t bytes = (sample ? sample_bytes(sample.get()) : 0) + entry_overhead + key.size();
     entries.push_front(entry{key, now, sample, bytes});

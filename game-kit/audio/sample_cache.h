@@ -4,7 +4,7 @@
 // disk is read again. A load that failed is remembered the same way, so that
 // a file that does not load is neither decoded nor logged again until it
 // changes. Past bound_bytes the least recently used samples that no sound
-// holds are let go.
+// holds are let go. How a file decodes is the caller's: the cache only keeps.
 #pragma once
 
 #include <allegro5/allegro_audio.h>
@@ -21,6 +21,8 @@ class sample_cache {
     // A sound holds its sample through this for as long as it has an
     // instance of it: a held sample is never let go.
     using handle = std::shared_ptr<ALLEGRO_SAMPLE>;
+    // Decodes file; null when it does not, with `why` as for get.
+    using loader = ALLEGRO_SAMPLE* (*)(const std::string& file, std::string& why);
 
     // A game's working set (menu sounds, a mini-game's folder of effects, a
     // few minutes of music) decodes to tens of MB and stays cached several
@@ -33,7 +35,7 @@ class sample_cache {
     // null when it does not load. Then `why` tells why for the log line, or
     // is empty when a line has told it: the loader's own, or an earlier try's
     // at the unchanged file.
-    handle get(const std::string& file, std::string& why);
+    handle get(const std::string& file, std::string& why, loader load);
     // get would decode nothing and succeed.
     bool has_sample(const std::string& file);
     // Lets go of the least recently used samples nothing holds, and of
