@@ -12,10 +12,30 @@
 #include "lua_engine.h"
 #include "start_game.h"
 
+#include <lua.hpp>
+
 #include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace {
+// The front end asks for the switch by package.loaded.kiv_debug, which no
+// file on a search path can stand in for: with it, a mini-game is read again
+// at every Play, so an author hears an edit without leaving the game.
+void tell_front_end_debug(lua_State* L, bool on) {
+    lua_getglobal(L, "package");
+    if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, "loaded");
+        if (lua_istable(L, -1)) {
+            lua_pushboolean(L, on);
+            lua_setfield(L, -2, "kiv_debug");
+        }
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+}
+} // namespace
 
 int run_engine(int argc, char** argv, const char* script_file) {
     forget_unusable_data_home();
@@ -28,8 +48,11 @@ int run_engine(int argc, char** argv, const char* script_file) {
     for (std::size_t k = 0; k < key_code_names.size(); ++k)
         key_codes[k] = key_code_names[k].code;
     register_script_interface(engine->L(), args, key_codes);
+    tell_front_end_debug(engine->L(), debug_messages());
     log_open("errors.log");
     watch_for_stop(engine->L());
+    if (script_file)
+        note_where_stopped(engine->L(), script_file);
     install_stop_signals();
     int status = 0;
     if (script_file)

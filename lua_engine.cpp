@@ -84,12 +84,17 @@ bool LuaEngine::ExecuteFile(const char* file) {
     const char* trace = lua_tostring(m_L, -1);
     std::size_t size = 0;
     const char* text = lua_tolstring(m_L, -2, &size);
-    // A file that does not load has no traceback: its message names file and line.
+    // A file that does not load has no traceback: its message names file and
+    // line. A stop is no fault: where it found the script is said instead.
     if (!stop_requested()) {
         const std::string shown = trace  ? trace
                                   : text ? bounded_error_text(text, size)
                                          : "(an error value that is not text)";
         std::fprintf(stderr, "%s\n", shown.c_str());
+    } else {
+        const std::string where = stop_traceback();
+        if (!where.empty())
+            std::fprintf(stderr, "%s\n", where.c_str());
     }
     std::fflush(stderr);
     lua_pop(m_L, 1);

@@ -108,18 +108,47 @@ function list_available_games()
   return games
 end
 
+-- The engine's debug switch (kiv-run, or the game with --debug): an author
+-- edits a game between two plays and hears the edit at the next.
+local reload_games = package.loaded.kiv_debug == true
+
+-- A link's own text, or nil for a file that is none (or a platform whose
+-- LuaFileSystem cannot tell).
+local function link_target(path)
+  local ok, target = pcall(lfs.symlinkattributes, path, "target")
+  if ok and type(target) == "string" and target ~= "" then return target end
+  return nil
+end
+
+-- The file a staged link stands for (the build tree links extras/ to the
+-- game's source): errors and tracebacks then name the file the author edits.
+-- A copy (an installed or packaged game) is named as it is. At most 8 links.
+local function source_of(path)
+  for _ = 1, 8 do
+    local target = link_target(path)
+    if not target then return path end
+    if target:sub(1, 1) ~= "/" and not target:find("^%a:[/\\]") then
+      target = (path:match("^(.*[/\\])") or "") .. target
+    end
+    path = target
+  end
+  return path
+end
+
 -- A mini-game is loaded from its file in extras, by that exact path and no
 -- other: not from the game folder, nor from a search path. Loaded once, as
--- require would.
+-- require would; under the debug switch read again at every play, its entry
+-- function replaced (or gone, when the file no longer defines it).
 local function load_game(module)
   if module:sub(1, 1) == "." or module:find("[/\\%z]") then
     error("the mini-game identifier " .. string.format("%q", module) .. " is refused", 0)
   end
-  if package.loaded[module] ~= nil then return end
+  if package.loaded[module] ~= nil and not reload_games then return end
   local path = respath .. "extras/" .. module
   if lfs.attributes(path, "mode") ~= "file" then error("the mini-game " .. module .. " is not in " .. path, 0) end
-  local chunk, err = loadfile(path)
+  local chunk, err = loadfile(source_of(path))
   if chunk == nil then error(err, 0) end
+  if reload_games then rawset(_G, "run_game_" .. module, nil) end
   local loaded = chunk(module)
   package.loaded[module] = loaded == nil and true or loaded
 end

@@ -9,6 +9,8 @@
 // line in the log.
 #pragma once
 
+#include <string>
+
 struct lua_State;
 
 // Long enough for a script stopped in a wait to leave and its state to close
@@ -21,6 +23,16 @@ constexpr int shutdown_limit_ms = 950;
 
 // The state a stop interrupts; null before the engine runs and after it.
 void watch_for_stop(lua_State* L);
+// For an author's run (kiv-run), before `script_file` runs in L: where the
+// script was when the stop came is kept. The stop's hook, inside the state,
+// takes its traceback; a loop LuaJIT compiled runs no hook, so each trace the
+// compiler starts notes its place (file, line, function) as it starts, and
+// the watcher reads that note, never the state, to say where the script was
+// busy (on standard error, before the log's last line).
+void note_where_stopped(lua_State* L, const char* script_file);
+// The traceback the stop's hook took, headed "Stopped on request."; "" when
+// no hook ran or nothing was noted. For the main thread.
+std::string stop_traceback();
 // Safe in a signal handler: a flag and a debug hook.
 void request_stop();
 // For every wait of the engine: true once a stop is asked.

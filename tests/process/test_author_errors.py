@@ -3,7 +3,8 @@
 traceback on standard error and status 1, besides the "ERR: " line, for an
 escaped error, a stack overflow and a file that does not compile. SIGTERM
 and SIGINT end a run through its normal shutdown, wherever the script
-waits, and every line logged before them is in errors.log. The game:
+waits, and every line logged before them is in errors.log; standard error
+says where the stop found the script. The game:
 a mini-game that raises an error mid-play stops alone (the player is told,
 errors.log gets the traceback, the menus answer again), in single play and
 in linear play, which goes on to the next game; so does one that breaks on
@@ -89,7 +90,8 @@ with kivtest.Session() as s:
             cases.eq(p.returncode, 0, "%s: a normal end, status 0" % name)
             cases.eq(log, "logged before the signal\nStopped on request.\n",
                      "%s: the log holds the line before it, then the stop" % name)
-            cases.eq(err, "", "%s: nothing on standard error" % name)
+            cases.check(err.startswith("Stopped on request.\nstack traceback:\n\t") and script + ":" in err,
+                        "%s: standard error says where the script was, with its traceback" % name, err[-2000:])
 
     # Even a kill leaves every line logged before it: the log is written line
     # by line.

@@ -4,7 +4,9 @@ LuaJIT compiled, where no debug hook runs: after a short grace the process
 ends with its log flushed and a last line saying so. A script that reaches
 a step (interpreted, or resting in kiv.rest) still ends through the normal
 shutdown with "Stopped on request.". Both in kiv-run and for a mini-game
-inside the game; a second signal during the grace changes nothing."""
+inside the game; a second signal during the grace changes nothing. kiv-run
+says on standard error where the stop found the script: its traceback, or
+for a compiled loop the file, line and function where LuaJIT compiled it."""
 
 import json
 import os
@@ -58,21 +60,42 @@ def last_line(log):
     return lines[-1] if lines else None
 
 
-# (what, the script's loop, the signals sent, errors.log's last line)
+# Each script starts with these two lines; its loop follows from line 3.
+PROLOGUE = 'kiv.log("logged before the signal\\n")\nprint("ready")\n'
+SPIN = "local function spin()\n  while true do end\nend\nspin()\n"
+TRACEBACK = "Stopped on request.\nstack traceback:\n"
+
+
+def compiled_at(line, function):
+    return "Stopped on request while a script was busy, in code LuaJIT compiled, at {script}:%d, in %s.\n" % (
+        line, function)
+
+
+# (what, the script's loop, the signals sent, errors.log's last line, what
+# standard error says, {script} the script's path)
 KIV_RUN_CASES = [
-    ("a compiled loop, SIGTERM", COMPILED, [signal.SIGTERM], BUSY),
-    ("a compiled loop, SIGINT", COMPILED, [signal.SIGINT], BUSY),
-    ("a compiled loop, SIGTERM twice", COMPILED, [signal.SIGTERM, signal.SIGTERM], BUSY),
-    ("an interpreted loop (jit.off), SIGTERM", INTERPRETED, [signal.SIGTERM], NORMAL),
-    ("a rest, SIGINT", RESTING, [signal.SIGINT], NORMAL),
-    ("a rest, SIGTERM twice", RESTING, [signal.SIGTERM, signal.SIGTERM], NORMAL),
-    ("a long rest inside pcall, before any window, SIGTERM", LONG_REST, [signal.SIGTERM], NORMAL),
+    ("a compiled loop, SIGTERM", COMPILED, [signal.SIGTERM], BUSY, compiled_at(4, "the main chunk")),
+    ("a compiled loop, SIGINT", COMPILED, [signal.SIGINT], BUSY, compiled_at(4, "the main chunk")),
+    ("a compiled loop, SIGTERM twice", COMPILED, [signal.SIGTERM, signal.SIGTERM], BUSY,
+     compiled_at(4, "the main chunk")),
+    ("while true do end, SIGTERM", "while true do end\n", [signal.SIGTERM], BUSY, compiled_at(3, "the main chunk")),
+    ("a compiled loop in a function, SIGTERM", SPIN, [signal.SIGTERM], BUSY,
+     compiled_at(4, "the function defined at line 3")),
+    ("an interpreted loop (jit.off), SIGTERM", INTERPRETED, [signal.SIGTERM], NORMAL,
+     TRACEBACK + "\t{script}:5: in main chunk\n"),
+    ("an interpreted loop in a function, SIGTERM", "jit.off()\n" + SPIN, [signal.SIGTERM], NORMAL,
+     TRACEBACK + "\t{script}:5: in function 'spin'\n\t{script}:7: in main chunk\n"),
+    ("a rest, SIGINT", RESTING, [signal.SIGINT], NORMAL, TRACEBACK + "\t{script}:3: in main chunk\n"),
+    ("a rest, SIGTERM twice", RESTING, [signal.SIGTERM, signal.SIGTERM], NORMAL,
+     TRACEBACK + "\t{script}:3: in main chunk\n"),
+    ("a long rest inside pcall, before any window, SIGTERM", LONG_REST, [signal.SIGTERM], NORMAL,
+     TRACEBACK + "\t{script}:3: in main chunk\n"),
 ]
 
 with kivtest.Session(display=False, audio=False, speech=False) as s:
-    for what, loop, signals, last in KIV_RUN_CASES:
+    for what, loop, signals, last, said in KIV_RUN_CASES:
         name = "kiv-run, " + what
-        script = write_script(s, "stop.lua", 'kiv.log("logged before the signal\\n")\nprint("ready")\n' + loop)
+        script = write_script(s, "stop.lua", PROLOGUE + loop)
         env = dict(s.env)
         env.update(kivtest.sanitizer_env(kiv_run))
         p = subprocess.Popen([kiv_run, script], cwd=s.work, env=env, stdin=subprocess.DEVNULL,
@@ -86,7 +109,7 @@ with kivtest.Session(display=False, audio=False, speech=False) as s:
         cases.eq(rc, 0, name + ": the process ended, status 0")
         cases.eq(last_line(log), last, name + ": errors.log's last line says how it ended")
         cases.eq(log, "logged before the signal\n%s\n" % last, name + ": and every line before it is there")
-        cases.eq(err, "", name + ": nothing on standard error")
+        cases.eq(err, said.format(script=script), name + ": standard error says where the script was")
 
 
 # The same in the game: at the main menu (whose shutdown, taking the music
