@@ -3,6 +3,7 @@
 
 #include "../misc/allegro_system.h"
 #include "../misc/game_window.h"
+#include "../misc/rest.h"
 #include "../misc/window_close.h"
 
 namespace {
@@ -95,7 +96,8 @@ std::string keyboard::get_chars(const int* finish, int flength, const int* quit,
             getting_chars = false;
             return chars;
         }
-        al_rest(drain_sleep);
+        // The engine's rest: fades and deferred loads go on while the player types.
+        rest_for(drain_sleep);
         ALLEGRO_EVENT event;
         if (!poll(event) || event.type != ALLEGRO_EVENT_KEY_DOWN)
             continue;

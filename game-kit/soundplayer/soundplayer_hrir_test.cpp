@@ -5,6 +5,7 @@
 #include "../allegro_stuff/keyboard.h"
 #include "../menu_helper/menu_helper.h"
 #include "../misc/log.h"
+#include "../misc/rest.h"
 #include "../misc/stop_request.h"
 #include "../sound3d/sound3d.h"
 
@@ -98,7 +99,7 @@ bool demonstrate(sound3d& demo) {
     demo.play();
     bool chosen = false;
     for (int tick = 1; tick <= demo_ticks && !stop_requested(); ++tick) {
-        al_rest(tick_seconds);
+        rest_for(tick_seconds); // other sounds' fades go on meanwhile
         if (kb.key_pressed(ALLEGRO_KEY_SPACE))
             break;
         if (kb.key_pressed(ALLEGRO_KEY_ENTER)) {

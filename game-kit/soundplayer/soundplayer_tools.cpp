@@ -7,6 +7,7 @@
 #include "../menu_helper/menu_helper.h"
 #include "../misc/log.h"
 #include "../misc/player_settings.h"
+#include "../misc/rest.h"
 #include "../screen-reader/screen_reader.h"
 
 #include "../misc/game_window.h"
@@ -112,7 +113,7 @@ int interactive_sweep(const bar& b, sound& s, int min, int max, float wait) {
         if (kb.key_pressed(ALLEGRO_KEY_BACKSPACE))
             return backed_out;
         keys.answer(kb);
-        al_rest(step_wait(wait));
+        rest_for(step_wait(wait));
         (s.*b.set)((s.*b.get)() + step);
         const double value = (s.*b.get)();
         if (value >= max)
@@ -162,7 +163,7 @@ int power_bar(std::string soundstring, int p, int min, int max, float wait) {
     // Once the pitch is at its top, further steps would change nothing.
     const std::int64_t steps = static_cast<std::int64_t>(p) - min + 1;
     for (std::int64_t x = 0; x < std::min(steps, most_heard_steps) && !stop_or_close_requested(); ++x) {
-        al_rest(step_wait(wait));
+        rest_for(step_wait(wait));
         const double before = s.get_pitch();
         s.set_pitch(before + 1);
         if (s.get_pitch() == before)
@@ -183,7 +184,7 @@ int direction_bar(std::string soundstring, int d, int min, int max, float wait) 
     // The pan cannot pass either side: steps beyond them would only hold it.
     const std::int64_t last = std::min(d, 100);
     for (std::int64_t x = std::max(min, -100); x <= last && !stop_or_close_requested(); ++x) {
-        al_rest(step_wait(wait));
+        rest_for(step_wait(wait));
         s.set_pan(static_cast<double>(x));
     }
     s.stop();

@@ -160,6 +160,27 @@ t.case("a menu's wait steps a fade, while keys come and while none do", function
   end
 end)
 
+-- Every blocking loop waits the engine's way: a fade begun before it ends
+-- within it. Each call blocks about a second.
+t.case("the bars and text entry step a fade", function()
+  local blocking = {
+    { "an automatic power bar", function() return kiv.power_bar("loop.wav", 149, 50, 150, 0.01) end, 150 },
+    { "an automatic direction bar", function() return kiv.direction_bar("loop.wav", 50, -50, 50, 0.01) end, 50 },
+    { "text entry", function()
+      t.keys_later(1.0, "a Return")
+      return kiv.keyboard():get_chars()
+    end, "a" },
+  }
+  for _, b in ipairs(blocking) do
+    local s = looping()
+    t.ok(s:play(), b[1] .. ": play")
+    t.ok(s:fade_out(0.3), b[1] .. ": fade")
+    t.eq(b[2](), b[3], b[1] .. ": its result")
+    t.eq(s.playing, false, b[1] .. ": the fade ended within it")
+    s:stop()
+  end
+end)
+
 t.case("load_later: decoded at the next wait; a play and a gain wait for it", function()
   local s = kiv.sound()
   t.eq(s:load_later("later.wav", ""), true, "accepted")
