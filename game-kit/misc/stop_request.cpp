@@ -36,11 +36,14 @@ std::string compiled_place;
 // than any path an author uses.
 constexpr std::size_t place_bound = 512;
 
+// Never copied whole: a chunk's name may be as long as its text.
 std::string bounded(const char* text) {
-    std::string s = text ? text : "?";
-    if (s.size() > place_bound)
-        s = s.substr(0, place_bound) + "...";
-    return s;
+    if (!text)
+        return "?";
+    std::size_t size = 0;
+    while (size <= place_bound && text[size] != '\0')
+        ++size;
+    return size > place_bound ? std::string(text, place_bound) + "..." : std::string(text, size);
 }
 
 // Raised at every step while the stop is asked: a pcall that catches it meets
@@ -50,7 +53,8 @@ void stop_hook(lua_State* L, lua_Debug*) {
     if (noting && !traceback_taken) {
         traceback_taken = true;
         luaL_traceback(L, L, "Stopped on request.", 0);
-        hook_traceback = lua_tostring(L, -1);
+        const char* trace = lua_tostring(L, -1);
+        hook_traceback = trace ? trace : "";
         lua_pop(L, 1);
     }
     luaL_error(L, "the engine was asked to stop");
