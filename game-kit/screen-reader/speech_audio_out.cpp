@@ -1,40 +1,42 @@
-// speech_audio_out.cpp: utterances mixed into the output by the mixer's
-// post-processing hook, which Allegro's audio thread calls for every buffer,
-// so queued speech plays on without anyone polling.
+// speech_audio_out.cpp: utterances mixed into the voice's mixer by its
+// post-processing hook, which Allegro's audio thread calls for every buffer
+// the output pulls, so queued speech plays on without anyone polling.
 #include "speech_audio_out.h"
 
-#include "../audio/allegro_audio_handles.h"
-#include "../misc/allegro_system.h"
+#include "../audio/audio_output.h"
 
-#include <allegro5/allegro.h>
 #include <allegro5/allegro_audio.h>
 
-void speech_audio_out::mixer_deleter::operator()(ALLEGRO_MIXER* m) const { allegro_audio_deleter()(m); }
-void speech_audio_out::voice_deleter::operator()(ALLEGRO_VOICE* v) const { allegro_audio_deleter()(v); }
+speech_audio_out::speech_audio_out(int sample_rate)
+    : step(static_cast<double>(sample_rate) / audio_output::frequency) {}
 
 std::unique_ptr<speech_audio_out> speech_audio_out::open(int sample_rate) {
-    if (!ensure_allegro_system())
+    if (sample_rate <= 0)
         return nullptr;
-    if (!al_is_audio_installed() && !al_install_audio())
+    std::unique_ptr<speech_audio_out> out(new speech_audio_out(sample_rate));
+    out->holds_output = true;
+    // Without its voice the output would take the speech and play it nowhere.
+    if (audio_output::acquire() != audio_output::state::ready)
         return nullptr;
-    std::unique_ptr<speech_audio_out> out(new speech_audio_out());
-    auto rate = static_cast<unsigned int>(sample_rate);
-    out->mixer.reset(al_create_mixer(rate, ALLEGRO_AUDIO_DEPTH_FLOAT32, ALLEGRO_CHANNEL_CONF_2));
-    out->voice.reset(al_create_voice(rate, ALLEGRO_AUDIO_DEPTH_INT16, ALLEGRO_CHANNEL_CONF_2));
-    if (!out->mixer || !out->voice)
+    // Mixers attach to mixers only at one rate: the voice's samples are
+    // brought to it by mix_in.
+    out->mixer.reset(al_create_mixer(audio_output::frequency, ALLEGRO_AUDIO_DEPTH_FLOAT32, ALLEGRO_CHANNEL_CONF_2));
+    if (!out->mixer || !al_set_mixer_postprocess_callback(out->mixer.get(), &speech_audio_out::mix_in, out.get()))
         return nullptr;
-    if (!al_set_mixer_postprocess_callback(out->mixer.get(), &speech_audio_out::mix_in, out.get()))
+    if (!audio_output::attach_beside_effects(out->mixer.get()))
         return nullptr;
-    if (!al_attach_mixer_to_voice(out->mixer.get(), out->voice.get()))
-        return nullptr;
+    audio_output::add_source(&speech_audio_out::playing, out.get());
     return out;
 }
 
+// Detached, the mixer is no longer pulled, so the audio thread has left
+// mix_in for good before the queue goes.
 speech_audio_out::~speech_audio_out() {
-    // The audio thread reads the queue until the voice is gone, and members
-    // go in reverse order, the queue before the voice: so the voice goes here.
-    voice.reset();
+    audio_output::remove_source(this);
+    audio_output::detach(mixer.get());
     mixer.reset();
+    if (holds_output)
+        audio_output::release();
 }
 
 bool speech_audio_out::usable() const { return al_is_audio_installed(); }
@@ -42,28 +44,48 @@ bool speech_audio_out::usable() const { return al_is_audio_installed(); }
 void speech_audio_out::play(std::vector<int16_t> mono_samples) {
     if (mono_samples.empty())
         return;
-    std::lock_guard<std::mutex> lock(mutex);
-    pending.push_back(std::move(mono_samples));
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        pending.push_back(std::move(mono_samples));
+        speaking = true;
+    }
+    // Not under the queue's lock: the audio thread takes it while Allegro
+    // holds the mixers' locks, which opening the voice takes too.
+    audio_output::wake();
 }
 
 void speech_audio_out::stop() {
     std::lock_guard<std::mutex> lock(mutex);
     pending.clear();
     position = 0;
+    speaking = false;
 }
 
+bool speech_audio_out::playing(const void* self) { return static_cast<const speech_audio_out*>(self)->speaking; }
+
+// Linear interpolation between the voice's samples: its few kHz of speech
+// keep their level, within a fraction of a decibel.
 void speech_audio_out::mix_in(void* buffer, unsigned int frames, void* self) {
     auto* out = static_cast<speech_audio_out*>(self);
     auto* samples = static_cast<float*>(buffer);
     std::lock_guard<std::mutex> lock(out->mutex);
     for (unsigned int i = 0; i < frames && !out->pending.empty(); ++i) {
         const auto& utterance = out->pending.front();
-        float v = static_cast<float>(utterance[out->position]) / 32768.0f;
+        const auto at = static_cast<size_t>(out->position);
+        const float frac = static_cast<float>(out->position - static_cast<double>(at));
+        const float a = utterance[at];
+        const float b = at + 1 < utterance.size() ? utterance[at + 1] : a;
+        const float v = (a + (b - a) * frac) / 32768.0f;
         samples[2 * i] += v;
         samples[2 * i + 1] += v;
-        if (++out->position == utterance.size()) {
+        out->position += out->step;
+        while (!out->pending.empty() && out->position >= static_cast<double>(out->pending.front().size())) {
+            out->position -= static_cast<double>(out->pending.front().size());
             out->pending.pop_front();
-            out->position = 0;
         }
     }
+    if (out->pending.empty())
+        out->position = 0;
+    if (out->pending.empty())
+        out->speaking = false;
 }
