@@ -266,7 +266,9 @@ function linear_play(survival)
           games_left = games_left + 1
         else
           played = played + 1
-          if survival and result == true then return run_summary(survival, played, total, identifier, false, games_left) end
+          if survival and result == true then
+            return run_summary(survival, played, total, identifier, false, games_left)
+          end
         end
       end
     end

@@ -116,7 +116,7 @@ local directions = {
   { { keys.KEY_DOWN }, function() straight(step_down, "x") end },
 }
 
-local function held(codes)
+local function all_held(codes)
   for _, code in ipairs(codes) do
     if not kb:key_down(code) then return false end
   end
@@ -141,7 +141,7 @@ function arrow_movement(...)
   end
   if move_timer.count == 0 then return end
   for _, direction in ipairs(directions) do
-    if held(direction[1]) then
+    if all_held(direction[1]) then
       direction[2]()
       return
     end
@@ -278,7 +278,8 @@ local repeat_after, repeat_every = 0.5, 0.125
 function show_message(message, copy)
   local prompt = "Use up and down arrows to navigate, or space to read the whole message. "
   if copy ~= nil then
-    prompt = prompt .. "Press the letter c to copy the whole message to the clipboard, or shift+c for the current line. "
+    prompt = prompt
+      .. "Press the letter c to copy the whole message to the clipboard, or shift+c for the current line. "
   end
   prompt = prompt .. "Press enter to continue."
   local lines = #message

@@ -252,7 +252,8 @@ function M.fetch(address, limits)
     if not (redirect_codes[code] and location ~= "" and redirects < max_redirects) then return body end
     local target = url.absolute(address, location)
     local target_scheme = scheme_of(target)
-    if not (target_scheme == "http" or target_scheme == "https") or (scheme == "https" and target_scheme ~= "https") then
+    local downgrade = scheme == "https" and target_scheme ~= "https"
+    if not (target_scheme == "http" or target_scheme == "https") or downgrade then
       return body
     end
     address = target

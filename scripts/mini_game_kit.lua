@@ -183,15 +183,15 @@ local ARROWS = { keys.KEY_LEFT, keys.KEY_RIGHT, keys.KEY_UP, keys.KEY_DOWN }
 -- when the player moved (moved is cleared and move_timer restarted), then
 -- whether an arrow was pressed.
 function Game:walk(...)
-  local tapped
+  local arrow
   for _, k in ipairs(ARROWS) do
-    if self:pressed(k) then tapped = k end
+    if self:pressed(k) then arrow = k end
   end
-  if tapped then
+  if arrow then
     -- arrow_movement reads the held keys from kb: it is shown the pressed
     -- arrow alone, as if held since the last step.
     local keyboard = kb
-    kb = { key_down = function(_, code) return code == tapped end }
+    kb = { key_down = function(_, code) return code == arrow end }
     prev_x, prev_y = nil, nil
     if move_timer.count == 0 then move_timer.count = 1 end
     local ok, err = pcall(arrow_movement, ...)
@@ -206,7 +206,7 @@ function Game:walk(...)
     moved = false
     move_timer:reset()
   end
-  return stepped, tapped ~= nil
+  return stepped, arrow ~= nil
 end
 
 -- The text said of the best score so far: only a score above 0 is kept, so

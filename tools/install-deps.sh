@@ -16,6 +16,7 @@ pulseaudio pulseaudio-utils libsox-fmt-all makehrtf
 speech-dispatcher speech-dispatcher-espeak-ng fonts-dejavu-core
 brltty
 clang-14 libfuzzer-14-dev
+lua-check
 g++-mingw-w64-i686 wine wine32:i386"
 
 # The Windows build (tools/windows/): the 32-bit mingw compilers, what the
