@@ -6,6 +6,7 @@
 #include "../audio/audio_output.h"
 #include "../audio/audio_wait.h"
 #include "../misc/debug_messages.h"
+#include "../misc/load_failures.h"
 #include "../misc/log.h"
 #include "pan_law.h"
 #include "sample_file.h"
@@ -372,8 +373,10 @@ void sound::log(std::string s) {
         ::log(s);
 }
 
+// Not through log: a silent sound can make a game unwinnable, so the player's
+// log names it too, once.
 void sound::log_load_failure(const std::string& file, const std::string& why) {
-    log("Could not load sound file " + log_quoted(file) + ": " + why + ".\n");
+    log_sound_load_failure(file, why);
 }
 
 double sound::wait_step() { return audio_wait_step(); }

@@ -110,7 +110,7 @@ class sound {
     void forget_waits();             // off both lists, nothing sent to the instance
     bool send_level_db(double gain); // to the instance only; gainval stays
 
-    // "Could not load sound file NAME: WHY." through log.
+    // "Could not load sound file NAME: WHY.", debugging or not (load_failures.h).
     void log_load_failure(const std::string& file, const std::string& why);
 
     bool looping;

@@ -3,7 +3,8 @@
 #include "sound3d.h"
 
 #include "../misc/file_checks.h"
-#include "avformat.h"
+#include "../misc/load_failures.h"
+#include "avformat_bounded.h"
 #include "hrtf_set_files.h"
 
 #include <AL/alext.h>
@@ -18,9 +19,17 @@ constexpr ALsizei output_rate = 44100;
 // alBufferData takes the byte count as an ALsizei.
 constexpr std::size_t max_buffer_bytes = INT_MAX;
 
-struct samples_free {
-    void operator()(double* p) const { std::free(p); }
-};
+// As the 2D sounds word it (sample_ffmpeg.cpp).
+const char* failure_text(decoded_audio::failure failed) {
+    switch (failed) {
+    case decoded_audio::failure::too_long:
+        return "too long to hold";
+    case decoded_audio::failure::out_of_memory:
+        return "out of memory";
+    default:
+        return "no decoder reads it";
+    }
+}
 
 bool finite(float x, float y, float z) { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z); }
 } // namespace
@@ -40,7 +49,7 @@ bool sound3d::open_device() {
         alcGetError(nullptr);
         device.reset(alcOpenDevice(nullptr));
         if (!device || alcGetError(device.get()) != ALC_NO_ERROR) {
-            log("error making device!");
+            log("error making device!\n");
             return false;
         }
     }
@@ -58,12 +67,12 @@ bool sound3d::open_device() {
         alcGetError(device.get());
         context.reset(alcCreateContext(device.get(), attributes[0] ? attributes : nullptr));
         if (!context || alcGetError(device.get()) != ALC_NO_ERROR) {
-            log("error creating context!");
+            log("error creating context!\n");
             return false;
         }
         alcGetError(device.get());
         if (!alcMakeContextCurrent(context.get()) || alcGetError(device.get()) != ALC_NO_ERROR) {
-            log("error making context current!");
+            log("error making context current!\n");
             return false;
         }
         alListenerf(AL_GAIN, listener_gain);
@@ -88,7 +97,7 @@ sound3d::sound3d() : active(false) {
     ALuint id = 0;
     alGenSources(1, &id);
     if (alGetError() != AL_NO_ERROR || id == 0) {
-        log("error generating source!");
+        log("error generating source!\n");
         return;
     }
     source.reset(al_name(id));
@@ -123,31 +132,36 @@ bool sound3d::load(std::string file) {
     auto cached = buffers.find(file);
     if (cached != buffers.end()) {
         if (!attach(cached->second.get().id)) {
-            log("error 2!");
+            log("error 2!\n");
             return false;
         }
         active = true;
         return true;
     }
-    if (!is_regular_file(file)) {
-        log("Error!");
+    const std::string problem = regular_file_problem(file);
+    if (!problem.empty()) {
+        log("Error!\n");
+        log_sound_load_failure(file, problem);
         return false;
     }
-    double* raw = nullptr;
-    int frames = 0;
-    int channels = 0;
-    if (decode_audio_file(file.c_str(), &raw, &frames, &channels) != 0) {
-        log("Error!");
+    // decode_audio_file's decode, which also tells why it failed.
+    decoded_audio decoded = decode_audio(file.c_str(), decode_request{});
+    if (decoded.failed != decoded_audio::failure::none) {
+        log("Error!\n");
+        log_sound_load_failure(file, failure_text(decoded.failed));
         return false;
     }
-    std::unique_ptr<double, samples_free> samples(raw);
-    if (frames < 0 || channels < 1 || (!raw && frames > 0)) {
-        log("Error!");
+    const int frames = decoded.frames;
+    const int channels = decoded.channels;
+    if (frames < 0 || channels < 1 || (!decoded.samples && frames > 0)) {
+        log("Error!\n");
+        log_sound_load_failure(file, "no sound in it");
         return false;
     }
     const std::size_t frame_bytes = static_cast<std::size_t>(channels) * sizeof(double);
     if (static_cast<std::size_t>(frames) > max_buffer_bytes / frame_bytes) {
-        log("Error loading buffer!");
+        log("Error loading buffer!\n");
+        log_sound_load_failure(file, "too long to hold");
         return false;
     }
     const std::size_t bytes = static_cast<std::size_t>(frames) * frame_bytes;
@@ -155,20 +169,20 @@ bool sound3d::load(std::string file) {
     ALuint id = 0;
     alGenBuffers(1, &id);
     if (alGetError() != AL_NO_ERROR || id == 0) {
-        log("Error generating buffers!");
+        log("Error generating buffers!\n");
         return false;
     }
     buffer_ptr buffer{al_name(id)};
     const ALenum format = channels > 1 ? AL_FORMAT_STEREO_DOUBLE_EXT : AL_FORMAT_MONO_DOUBLE_EXT;
-    alBufferData(id, format, samples.get(), static_cast<ALsizei>(bytes), output_rate);
+    alBufferData(id, format, decoded.samples.get(), static_cast<ALsizei>(bytes), output_rate);
     if (alGetError() != AL_NO_ERROR) {
-        log("Error loading buffer!");
+        log("Error loading buffer!\n");
         return false;
     }
-    samples.reset(); // OpenAL holds its own copy
+    decoded.samples.reset(); // OpenAL holds its own copy
     buffers.emplace(file, std::move(buffer));
     if (!attach(id)) {
-        log("Error attaching buffer to source!");
+        log("Error attaching buffer to source!\n");
         return false;
     }
     active = true;
@@ -177,13 +191,13 @@ bool sound3d::load(std::string file) {
 
 bool sound3d::play() {
     if (!active) {
-        log("not active!");
+        log("not active!\n");
         return false;
     }
     alGetError();
     alSourcePlay(source.get().id);
     if (alGetError() != AL_NO_ERROR) {
-        log("error!");
+        log("error!\n");
         return false;
     }
     return true;
@@ -240,7 +254,7 @@ bool sound3d::get_vector(ALenum param, float* x, float* y, float* z) const {
 
 bool sound3d::set_coords(float x, float y, float z) {
     if (!active) {
-        log("not active for coords!");
+        log("not active for coords!\n");
         return false;
     }
     return set_vector(AL_POSITION, x, y, z);

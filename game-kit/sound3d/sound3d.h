@@ -1,7 +1,8 @@
 // sound3d.h: one sound source placed in space by OpenAL Soft, rendered through
 // an HRTF when one is switched on. The device, the context and the cache of
 // decoded files are shared: opened by the first object that owns a source
-// (or device_hold), closed by the last. Diagnostics go to standard output.
+// (or device_hold), closed by the last. Diagnostics go to standard output, a
+// line each; a file that does not load is named in the log too (load_failures.h).
 #pragma once
 
 #include "openal_handles.h"

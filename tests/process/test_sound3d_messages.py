@@ -49,9 +49,9 @@ with kivtest.Session(display=False, speech=False) as s:
     got = steps(out)
     names = "IRC_%s%ndefault-44100default-48000Built-In 44100hzBuilt-In 48000hz"
     cases.eq(got.get("new"), ("", "true"), "with a device: construction is silent")
-    cases.eq(got.get("coords before load"), ("not active for coords!", "false"), "set_coords before load")
-    cases.eq(got.get("play before load"), ("not active!", "false"), "play before load")
-    cases.eq(got.get("load missing"), ("Error!", "false"), "a missing file")
+    cases.eq(got.get("coords before load"), ("not active for coords!\n", "false"), "set_coords before load")
+    cases.eq(got.get("play before load"), ("not active!\n", "false"), "play before load")
+    cases.eq(got.get("load missing"), ("Error!\n", "false"), "a missing file")
     cases.eq(got.get("hrtf unknown name"),
              (names + "Couldn't find table!\n", "false"), "an unknown data set: every name as plain text, then the message")
     cases.eq(got.get("hrtf empty name"), ("", "true"), "HRTF on with OpenAL Soft's choice")
@@ -63,13 +63,13 @@ with kivtest.Session(display=False, audio=False, speech=False) as s:
     script = write_script(s, "steps.lua", STEPS)
     rc, out, err = s.run([kiv_run, script])
     got = steps(out)
-    cases.eq(got.get("new"), ("error making device!", "true"), "no device: construction says so")
-    cases.eq(got.get("coords before load"), ("not active for coords!", "false"), "no device: set_coords")
+    cases.eq(got.get("new"), ("error making device!\n", "true"), "no device: construction says so")
+    cases.eq(got.get("coords before load"), ("not active for coords!\n", "false"), "no device: set_coords")
     cases.eq(got.get("hrtf unknown name"), ("0 hrtf tables!\n", "false"), "no device: no data sets")
     cases.eq(got.get("hrtf empty name"), ("Error, hrtf not present!\n", "false"), "no device: no HRTF")
-    cases.eq(got.get("load"), ("Error generating buffers!", "false"),
+    cases.eq(got.get("load"), ("Error generating buffers!\n", "false"),
              "no device: a load decodes, then finds no buffer")
-    cases.eq(got.get("pool"), ("error making device!error making device!Error generating buffers!", "-1"),
+    cases.eq(got.get("pool"), ("error making device!\nerror making device!\nError generating buffers!\n", "-1"),
              "no device: the pool")
     cases.eq(rc, 0, "no device: exit status")
 
@@ -91,7 +91,7 @@ with kivtest.Session() as s:
     cases.check("@missing=\n" in out, "a demo file that does not load: empty result", out)
     cases.check(out.endswith("Built-In 48000hzCouldn't find table!\n@no sets=\n"),
                 "no IRC sets: the names, then the message, then an empty result", out)
-    cases.eq(s.errors_log(), "error3!", "the chooser's log")
+    cases.eq(s.errors_log(), "Could not load sound file missing.wav: missing.\nerror3!", "the chooser's log")
 
 # Sounds still alive when the script ends, fails or calls os.exit: the device
 # is closed on the way out (OpenAL Soft complains at exit of one left open).

@@ -138,7 +138,7 @@ with kivtest.Session(speech=False) as s:
         finally:
             racer.stop()
             done()
-        # The 3D sounds' failures are written without an end of line.
+        # The 3D sounds' failures are lines of their own on standard output.
         lines = [line for line in out.splitlines() if "Error!" not in line]
         found = kivtest.SUMMARY.findall("\n".join(lines))
         cases.check(rc == 0 and found[-1:] == [("1", "0")], name + ": every load came back, no crash",
