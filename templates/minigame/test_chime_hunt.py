@@ -7,6 +7,9 @@
   rings straight ahead: Space.
 - A player who does not listen loses: Space again and again, never moving.
 - Escape asks, and Enter leaves.
+- From the main menu, as the player finds it in the house: Player.open_game
+  goes through the menus to the game, in a room that is not the house's
+  first, past its long walk-in sound (cut short, then waited out).
 
 Run it from the repository with the build folder as its argument, once the
 module and its sounds are in that folder (docs/authoring.md section 5):
@@ -16,17 +19,29 @@ module and its sounds are in that folder (docs/authoring.md section 5):
 (in tests/process/ as test_chime_hunt.py it joins the suite and needs no PYTHONPATH).
 """
 
+import json
 import math
+import os
+import shutil
 import sys
 import time
 
-from enginerun import Cases, kivtest
+from enginerun import Cases, build_dir, kivtest, write_script
+from frontend import (MAIN_PROMPT, ROOM_PROMPT, HouseServer, Player, game_folder, games_prompt, options_prompt,
+                      sound_file, write_minigame)
 from minigame import MiniGame
 
 GAME = "chime_hunt"
 START = "Press Enter to start."
 QUESTION = "Leave the game? Enter to leave, Escape to go on"
 SEEDS = [7, 11]
+# The house to try it in: its room third, after one whose name starts the
+# same, and with a walk-in long enough that keys sent after a fixed pause
+# land in it (Enter there only cuts it short).
+WALK_IN = "sounds/long_walk_in.wav"
+HOUSE = [{"name": "hallway", "sound": "sounds/walk_on_porch.opus", "games": ["moth_parade"]},
+         {"name": "porch", "sound": "sounds/walk_on_porch.opus", "games": ["moth_parade"]},
+         {"name": "hall", "sound": WALK_IN, "games": [GAME, "clock_tick"]}]
 
 cases = Cases()
 
@@ -89,5 +104,48 @@ with kivtest.Session() as s:
     g.keys("Return")
     result, out, err, log = g.finish()
     cases.eq(result, "false", "leaving returns false")
+
+
+def menus_folder():
+    """A game folder for the whole front end through kiv-run: the staged
+    sounds, the long walk-in, this game and a second one in the room."""
+    folder = game_folder(build_dir())
+    os.makedirs(os.path.join(folder, "sounds"))
+    for name in os.listdir(os.path.join(build_dir(), "sounds")):
+        os.symlink(os.path.join(build_dir(), "sounds", name), os.path.join(folder, "sounds", name))
+    sound_file(os.path.join(folder, WALK_IN), seconds=30)
+    shutil.copy(os.path.join(build_dir(), "extras", GAME), os.path.join(folder, "extras", GAME))
+    write_minigame(folder, "clock_tick", "return false")
+    return folder
+
+
+folder = menus_folder()
+try:
+    with kivtest.Session() as s, HouseServer() as server:
+        server.body = json.dumps(HOUSE).encode()
+        menus = write_script(s, "menus.lua", 'require("creepstead")\n')
+        p = Player(s, [os.path.join(folder, "kiv-run"), menus, "--house-url=" + server.url], folder, "Creepstead")
+        opened = p.focus() and p.skip_logo() and p.open_game("hall", "chime hunt", first_text="Chime hunt.")
+        cases.check(opened, "from the main menu, open_game reaches the game of the third room, its walk-in cut short",
+                    p.report())
+        if p.hear(START):
+            p.keys("Escape")
+        if p.hear(QUESTION):
+            p.keys("Return")
+        p.hear("You left the game.")
+        # Back up to the main menu, one menu at a time.
+        p.hold_until("Return", options_prompt("chime hunt"), first_wait=0.5, every=3.0)
+        for prompt in (games_prompt("hall"), ROOM_PROMPT, MAIN_PROMPT):
+            p.keys("Escape")
+            p.hear(prompt)
+        cases.check(p.missed is None, "the game left, Escape goes back to the main menu", p.report())
+        opened = p.open_game("hall", "chime hunt", first_text="Chime hunt.", skip_walk_in=False, timeout=90)
+        cases.check(opened, "open_game again from the main menu, the walk-in waited out", p.report())
+        p.proc.terminate()
+        rc, out, err, log = p.finish()
+        cases.check("ERR:" not in log and "stopped because of an error" not in log, "no script error in the menus",
+                    log + err[-1000:])
+finally:
+    shutil.rmtree(folder, ignore_errors=True)
 
 sys.exit(cases.finish())

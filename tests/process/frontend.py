@@ -401,6 +401,85 @@ class Player:
         self.missed = prefix + "..."
         return None
 
+    def open_game(self, room, game, first_text=None, skip_walk_in=True, timeout=60):
+        """From the main menu (after skip_logo, or when a run or the menus
+        have brought it back), plays `game` of `room`, both named as the menus
+        say them ("back yard", "chime hunt"): "Single game play", the room, its
+        walk-in sound (cut short with Space, or waited out), the game, "Play".
+        No key goes to a menu before its prompt is heard, and an item is found
+        by its first letter (Down for one that starts with no free letter)
+        until the menu says it, so the room's place in the house and the
+        length of its walk-in do not matter. True once a text starting with
+        `first_text` (the game's first, e.g. its title) is heard, or without
+        it once Play is chosen; else False, and report() names the step."""
+        if self.missed is not None:
+            return False
+        place = re.compile(r"\d+ of \d+")  # said after an item when the player asked for places
+        # Menus take I, K and Q for moving and leaving; the other letters find items.
+        free_letters = set("abcdefghjlmnoprstuvwxyz")
+        # Presses of one key before the item counts as absent: more items
+        # than any menu of the house holds starting with one letter.
+        most_presses = 100
+
+        def reached(prompt, already):
+            """Marks the prompt heard: said after what was heard, or, when
+            `already`, among the last two texts heard before."""
+            said = self.texts()
+            if already:
+                for i in range(len(said) - 1, max(0, self.heard - 2) - 1, -1):
+                    if said[i] == prompt:
+                        self.heard = i + 1
+                        return True
+            return self._wait_for(prompt, timeout)
+
+        def item_said(wait):
+            """The last item text said after what was heard (the menu's
+            current item), waiting up to `wait` seconds for one; all of it
+            then counts as heard."""
+            def latest():
+                said = self.texts()
+                items = [t for t in said[self.heard:] if not place.fullmatch(t)]
+                if items:
+                    self.heard = len(said)
+                    return items[-1]
+                return None
+            found = self._poll(latest, wait)
+            if found:
+                # A second text the menu was still saying.
+                time.sleep(0.1)
+                return latest() or found
+            return None
+
+        def choose(prompt, item, already=False, walk_in=False):
+            step = "the item %r after %r" % (item, prompt)
+            if walk_in and skip_walk_in:
+                # Space cuts the walk-in short; in the list it only stops an item's sound.
+                ok = self._press_until(lambda: self.hold("space"), timeout,
+                                       lambda deadline: self._wait_for(prompt, 1.0))
+            else:
+                ok = reached(prompt, already)
+            if not ok:
+                self.missed = prompt
+                return False
+            current = item_said(timeout)
+            first = item.lstrip()[:1].lower()
+            key = first if first in free_letters else "Down"
+            for _ in range(most_presses):
+                if current == item or current is None:
+                    break
+                self.keys(key)
+                current = item_said(10)
+            if current != item:
+                self.missed = step
+                return False
+            self.keys("Return")
+            return True
+
+        if not (choose(MAIN_PROMPT, "Single game play", already=True) and choose(ROOM_PROMPT, room)
+                and choose(games_prompt(room), game, walk_in=True) and choose(options_prompt(game), "Play")):
+            return False
+        return first_text is None or self.hear_starting(first_text, timeout) is not None
+
     def report(self, last=8):
         """What a failed step shows: the missed text and the last ones heard."""
         return "missed %r; heard last: %r" % (self.missed, self.texts()[-last:])
