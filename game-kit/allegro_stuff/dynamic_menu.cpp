@@ -1,6 +1,7 @@
 // dynamic_menu.cpp: items, the start of a run, the key loop and the choice.
 #include "dynamic_menu.h"
 
+#include "../audio/audio_wait.h"
 #include "../misc/allegro_system.h"
 #include "../misc/file_checks.h"
 #include "../misc/game_window.h"
@@ -165,7 +166,7 @@ void dynamic_menu::play_out_intro(ALLEGRO_EVENT_QUEUE* queue) {
     while (s.is_playing() && !stop_or_close_requested()) {
         ALLEGRO_EVENT event;
         if (!al_peek_next_event(queue, &event)) {
-            al_wait_for_event_timed(queue, nullptr, std::min(intro_poll, sound::wait_step()));
+            al_wait_for_event_timed(queue, nullptr, std::min(intro_poll, audio_wait_step()));
             continue;
         }
         if (event.type == ALLEGRO_EVENT_KEY_DOWN) {
@@ -256,7 +257,7 @@ void dynamic_menu::repeat_held(const std::string& intro) {
 // How long the run may wait for a key: until the next check for a stop, the
 // sounds' next step or the hold's next step, whichever comes first.
 double dynamic_menu::key_wait() const {
-    double wait = std::min(stop_check_seconds, sound::wait_step());
+    double wait = std::min(stop_check_seconds, audio_wait_step());
     if (held_key != 0)
         wait = std::min(wait, std::max(0.0, next_repeat - al_get_time()));
     return wait;

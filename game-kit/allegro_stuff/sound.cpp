@@ -379,6 +379,5 @@ void sound::log_load_failure(const std::string& file, const std::string& why) {
     log_sound_load_failure(file, why);
 }
 
-double sound::wait_step() { return audio_wait_step(); }
 void sound::set_music_level(float linear) { audio_output::set_music_level(linear); }
 void sound::set_effects_level(float linear) { audio_output::set_effects_level(linear); }

@@ -52,7 +52,7 @@ class sound {
 
     void preload(std::vector<std::string> sounds);
 
-    // load, with the decoding left to the engine's next wait (wait_step), or
+    // load, with the decoding left to the engine's next wait (audio_wait_step), or
     // done as soon as anything but play, stop or a gain needs the data. Until
     // then a play waits for it (playing is true meanwhile), stop and pause
     // forget that play, and a gain is kept for it. True when file is a regular
@@ -77,9 +77,6 @@ class sound {
     // loses nothing. Both inline: a pool update runs them for every slot.
     double dB2lin(double dB) { return std::exp(static_cast<float>(dB * DB_2_LOG)); }
     void log(std::string s); // failure messages go here: to the log while debugging, else nowhere
-
-    // audio_wait_step (audio_wait.h), for the callers that know sounds only.
-    static double wait_step();
 
     // audio_output's levels, for the callers that know sounds only.
     static void set_music_level(float linear);

@@ -2,7 +2,7 @@
 // not wrap round: past either end the viewer says where the player is.
 #include "text_viewers.h"
 
-#include "../allegro_stuff/sound.h"
+#include "../audio/audio_wait.h"
 #include "../screen-reader/braille_display.h"
 #include "../screen-reader/screen_reader.h"
 #include "allegro_system.h"
@@ -79,7 +79,7 @@ class line_viewer {
             // A routing key over any cell leaves, as Enter does.
             if (braille_display::take_routing_key())
                 return;
-            double wait = std::min(stop_check_seconds, sound::wait_step());
+            double wait = std::min(stop_check_seconds, audio_wait_step());
             if (held_key) {
                 double now = al_get_time();
                 // A key-up lost (the window lost the focus) ends the hold all the same.

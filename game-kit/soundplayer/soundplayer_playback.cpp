@@ -2,6 +2,7 @@
 #include "soundplayer.h"
 
 #include "../allegro_stuff/sound.h"
+#include "../audio/audio_wait.h"
 #include "../misc/log.h"
 #include "../misc/window_close.h"
 
@@ -58,7 +59,7 @@ bool play_sound_wait(sound* s) {
         return false;
     }
     while (s->is_playing() && !stop_or_close_requested())
-        al_rest(std::min(step_seconds, sound::wait_step()));
+        al_rest(std::min(step_seconds, audio_wait_step()));
     return true;
 }
 
@@ -87,7 +88,7 @@ void fade(sound* s, int start, int end, float time) {
     for (long x = 0; x < steps && !stop_or_close_requested(); ++x) {
         al_rest(step_seconds);
         s->set_gain(s->get_gain() + change);
-        sound::wait_step(); // other sounds' fades go on meanwhile
+        audio_wait_step(); // other sounds' fades go on meanwhile
     }
     s->stop();
 }
