@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <mutex>
 
 // An OpenAL object name held by unique_ptr; 0 is OpenAL's "no object".
 struct al_name {
@@ -39,6 +40,19 @@ struct buffer_deleter {
 };
 
 using device_ptr = std::unique_ptr<ALCdevice, device_closer>;
+
+// The device renders into the engine's audio output (a loopback device) when
+// that output is there; otherwise it is a device of its own at the sound
+// server. A loopback device takes its format with every context made and
+// every reset.
+namespace loopback {
+constexpr int format_attributes = 6;
+bool in_use();
+// Writes the format's attribute pairs at `out` (format_attributes entries).
+void write_format(ALCint* out);
+// Held while the device is reset: the output's thread renders under it.
+std::mutex& render_lock();
+} // namespace loopback
 using context_ptr = std::unique_ptr<ALCcontext, context_destroyer>;
 using source_ptr = std::unique_ptr<ALuint, source_deleter>;
 using buffer_ptr = std::unique_ptr<ALuint, buffer_deleter>;

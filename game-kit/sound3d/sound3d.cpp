@@ -2,6 +2,8 @@
 // per-source and listener operations.
 #include "sound3d.h"
 
+#include "../audio/allegro_audio_handles.h"
+#include "../audio/audio_output.h"
 #include "../misc/file_checks.h"
 #include "../misc/load_failures.h"
 #include "avformat_bounded.h"
@@ -9,10 +11,13 @@
 
 #include <AL/alext.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
+#include <mutex>
+#include <vector>
 
 namespace {
 constexpr ALsizei output_rate = 44100;
@@ -32,7 +37,123 @@ const char* failure_text(decoded_audio::failure failed) {
 }
 
 bool finite(float x, float y, float z) { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z); }
+
+// The loopback device's mix is rendered by the output's own thread, into a
+// mixer the top mixer pulls beside the effects (the listener's gain already
+// carries the effects level), exactly as many frames as each pull asks: no
+// queue of its own and no thread of ours.
+struct loopback_output {
+    std::mutex lock;
+    ALCdevice* device = nullptr; // under lock
+    bool rendering = false;      // under lock: a current context to render
+    LPALCRENDERSAMPLESSOFT render = nullptr;
+    mixer_ptr mixer;
+    bool holds_output = false;
+    std::vector<ALuint> sources; // every live source, asked by the rest
+};
+
+// Never destroyed: a device still open at the process's exit keeps it.
+loopback_output& output() {
+    static loopback_output* o = new loopback_output();
+    return *o;
+}
+
+// Allegro's audio thread, for every buffer the output pulls; the mixer has
+// nothing attached, so the buffer is rendered over.
+void render_into(void* buffer, unsigned int frames, void* data) {
+    auto* o = static_cast<loopback_output*>(data);
+    std::lock_guard<std::mutex> hold(o->lock);
+    if (o->rendering && frames > 0)
+        o->render(o->device, buffer, static_cast<ALCsizei>(frames));
+}
+
+// Main thread, with the device's context current.
+bool any_playing(const void* data) {
+    const auto* o = static_cast<const loopback_output*>(data);
+    return std::any_of(o->sources.begin(), o->sources.end(), [](ALuint id) {
+        ALint state = 0;
+        alGetSourcei(id, AL_SOURCE_STATE, &state);
+        return state == AL_PLAYING;
+    });
+}
+
+// Detached, the mixer is no longer pulled: nothing renders after this.
+void close_loopback() {
+    loopback_output& o = output();
+    {
+        std::lock_guard<std::mutex> hold(o.lock);
+        o.rendering = false;
+        o.device = nullptr;
+    }
+    audio_output::remove_source(&o);
+    audio_output::detach(o.mixer.get());
+    o.mixer.reset();
+    if (o.holds_output) {
+        o.holds_output = false;
+        audio_output::release();
+    }
+}
+
+// Null when the engine's output or the extension is missing: the caller then
+// opens a device of its own.
+ALCdevice* open_loopback() {
+    if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback"))
+        return nullptr;
+    auto open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+    auto supported = reinterpret_cast<LPALCISRENDERFORMATSUPPORTEDSOFT>(
+        alcGetProcAddress(nullptr, "alcIsRenderFormatSupportedSOFT"));
+    auto render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+    if (!open || !supported || !render)
+        return nullptr;
+    loopback_output& o = output();
+    o.holds_output = true;
+    if (audio_output::acquire() != audio_output::state::ready) {
+        close_loopback();
+        return nullptr;
+    }
+    device_ptr d(open(nullptr));
+    if (!d || !supported(d.get(), output_rate, ALC_STEREO_SOFT, ALC_FLOAT_SOFT)) {
+        close_loopback();
+        return nullptr;
+    }
+    o.mixer.reset(al_create_mixer(audio_output::frequency, ALLEGRO_AUDIO_DEPTH_FLOAT32, ALLEGRO_CHANNEL_CONF_2));
+    if (!o.mixer || !al_set_mixer_postprocess_callback(o.mixer.get(), render_into, &o) ||
+        !audio_output::attach_beside_effects(o.mixer.get())) {
+        close_loopback();
+        return nullptr;
+    }
+    o.render = render;
+    {
+        std::lock_guard<std::mutex> hold(o.lock);
+        o.device = d.get();
+    }
+    audio_output::add_source(any_playing, &o);
+    return d.release();
+}
+
+// The context is current: the output's thread may render from now on.
+void start_rendering() {
+    loopback_output& o = output();
+    std::lock_guard<std::mutex> hold(o.lock);
+    o.rendering = o.device != nullptr;
+}
 } // namespace
+
+namespace loopback {
+bool in_use() {
+    loopback_output& o = output();
+    std::lock_guard<std::mutex> hold(o.lock);
+    return o.device != nullptr;
+}
+
+void write_format(ALCint* out) {
+    const ALCint format[format_attributes] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT,
+                                              ALC_FLOAT_SOFT,           ALC_FREQUENCY,   output_rate};
+    std::copy(format, format + format_attributes, out);
+}
+
+std::mutex& render_lock() { return output().lock; }
+} // namespace loopback
 
 int sound3d::sounds = 0;
 device_ptr sound3d::device;
@@ -47,7 +168,11 @@ void sound3d::log(std::string message) { std::cout << message << std::flush; }
 bool sound3d::open_device() {
     if (!device) {
         alcGetError(nullptr);
-        device.reset(alcOpenDevice(nullptr));
+        device.reset(open_loopback());
+        if (!device) {
+            alcGetError(nullptr);
+            device.reset(alcOpenDevice(nullptr));
+        }
         if (!device || alcGetError(device.get()) != ALC_NO_ERROR) {
             log("error making device!\n");
             return false;
@@ -57,15 +182,20 @@ bool sound3d::open_device() {
         // A device that starts with HRTF on (headphones, or the player's
         // OpenAL settings) loads its default set with the context: with a pipe
         // or the like among the sets, a set known to load is named instead.
-        ALCint attributes[3] = {0, 0, 0};
+        ALCint attributes[3 + loopback::format_attributes] = {};
+        int n = 0;
         const hrtf_set_files sets(device.get());
         if (sets.any_not_regular()) {
             const ALCint first = sets.first_loading();
-            attributes[0] = first >= 0 ? ALC_HRTF_ID_SOFT : ALC_HRTF_SOFT;
-            attributes[1] = first >= 0 ? first : ALC_FALSE;
+            attributes[n++] = first >= 0 ? ALC_HRTF_ID_SOFT : ALC_HRTF_SOFT;
+            attributes[n++] = first >= 0 ? first : ALC_FALSE;
+        }
+        if (loopback::in_use()) {
+            loopback::write_format(attributes + n);
+            n += loopback::format_attributes;
         }
         alcGetError(device.get());
-        context.reset(alcCreateContext(device.get(), attributes[0] ? attributes : nullptr));
+        context.reset(alcCreateContext(device.get(), n > 0 ? attributes : nullptr));
         if (!context || alcGetError(device.get()) != ALC_NO_ERROR) {
             log("error creating context!\n");
             return false;
@@ -76,14 +206,18 @@ bool sound3d::open_device() {
             return false;
         }
         alListenerf(AL_GAIN, listener_gain);
+        start_rendering();
     }
     return true;
 }
 
-// Buffers go before the context that holds them, in key order.
+// Rendering stops first; buffers go before the context that holds them, in
+// key order.
 void sound3d::let_go() {
     if (--sounds > 0)
         return;
+    if (loopback::in_use())
+        close_loopback();
     while (!buffers.empty())
         buffers.erase(buffers.begin());
     context.reset();
@@ -101,6 +235,7 @@ sound3d::sound3d() : active(false) {
         return;
     }
     source.reset(al_name(id));
+    output().sources.push_back(id);
     ++sounds;
 }
 
@@ -108,6 +243,8 @@ sound3d::~sound3d() {
     if (!source)
         return;
     alSourceStop(source.get().id);
+    auto& sources = output().sources;
+    sources.erase(std::remove(sources.begin(), sources.end(), source.get().id), sources.end());
     source.reset();
     let_go();
 }
@@ -200,6 +337,8 @@ bool sound3d::play() {
         log("error!\n");
         return false;
     }
+    if (loopback::in_use())
+        audio_output::wake();
     return true;
 }
 

@@ -37,6 +37,35 @@ bool hrtf_in_use(ALCdevice* d, ALCint index) {
     return current && hrtf_name(d, get_name, index) == current;
 }
 
+// The index of the set the device renders with; -1 when none is known.
+ALCint current_index(ALCdevice* d, ALCint count) {
+    auto get_name = reinterpret_cast<LPALCGETSTRINGISOFT>(alcGetProcAddress(d, "alcGetStringiSOFT"));
+    const ALCchar* current = alcGetString(d, ALC_HRTF_SPECIFIER_SOFT);
+    for (ALCint i = 0; current && i < count; ++i)
+        if (hrtf_name(d, get_name, i) == current)
+            return i;
+    return -1;
+}
+
+// A loopback device is given its format with every reset.
+bool reset_hrtf(ALCdevice* d, bool hrtf, ALCint table) {
+    ALCint attributes[5 + loopback::format_attributes] = {ALC_HRTF_SOFT, hrtf ? ALC_TRUE : ALC_FALSE};
+    int n = 2;
+    if (table >= 0) {
+        attributes[n++] = ALC_HRTF_ID_SOFT;
+        attributes[n++] = table;
+    }
+    if (loopback::in_use())
+        loopback::write_format(attributes + n);
+    alcGetError(d);
+    auto reset = reinterpret_cast<LPALCRESETDEVICESOFT>(alcGetProcAddress(d, "alcResetDeviceSOFT"));
+    if (!reset)
+        return false;
+    // Not while the output's thread renders the device.
+    std::lock_guard<std::mutex> hold(loopback::render_lock());
+    return reset(d, attributes) && alcGetError(d) == ALC_NO_ERROR;
+}
+
 // With a pipe or the like among the sets, OpenAL is asked only for a set known
 // to load, which stops it before it opens any other: the chosen set, or for
 // the default (and for HRTF off, should the player's settings force it on)
@@ -80,18 +109,17 @@ bool sound3d::set_hrtf(bool hrtf, int hrtf_table) {
     }
     if (sets.any_not_regular() && !choose_safely(sets, hrtf, hrtf_table))
         return false;
-    ALCint attributes[5] = {ALC_HRTF_SOFT, hrtf ? ALC_TRUE : ALC_FALSE, 0, 0, 0};
-    if (hrtf_table >= 0) {
-        attributes[2] = ALC_HRTF_ID_SOFT;
-        attributes[3] = hrtf_table;
-    }
-    alcGetError(d);
-    auto reset = reinterpret_cast<LPALCRESETDEVICESOFT>(alcGetProcAddress(d, "alcResetDeviceSOFT"));
-    if (!reset || !reset(d, attributes) || alcGetError(d) != ALC_NO_ERROR) {
+    const bool was_on = loopback::in_use() && hrtf_in_use(d, -1);
+    const ALCint was_table = was_on ? current_index(d, sets.count()) : -1;
+    if (!reset_hrtf(d, hrtf, hrtf_table)) {
         log("Error resetting device!\n");
         return false;
     }
     if (hrtf && !hrtf_in_use(d, hrtf_table)) {
+        // A loopback device renders with whichever set loads instead: the
+        // rendering the player had is put back.
+        if (loopback::in_use())
+            reset_hrtf(d, was_on, was_table);
         log("Error enabling hrtf!\n");
         return false;
     }

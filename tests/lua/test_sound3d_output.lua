@@ -81,4 +81,114 @@ t.case("an Allegro sound and a 3D sound are heard together", function()
   t.near(m.right.frequency, 1000, 3, "right: the 3D sound")
 end)
 
+local function sh(cmd)
+  local p = assert(io.popen(cmd, "r"))
+  local out = p:read("*a")
+  p:close()
+  return out
+end
+
+-- /proc/self is this process, the engine, when Lua itself opens it.
+local function own_pid()
+  local f = assert(io.open("/proc/self/stat", "r"))
+  local pid = f:read("*n")
+  f:close()
+  return pid
+end
+
+local PID = own_pid()
+
+-- The engine's streams at the sound server, whatever names they carry.
+local function game_streams()
+  local n = 0
+  for _ in sh("pactl list sink-inputs 2>/dev/null"):gmatch('application%.process%.id = "' .. PID .. '"') do
+    n = n + 1
+  end
+  return n
+end
+
+-- The 3D tone on the right, HRTF off, as OpenAL Soft has always put it at the
+-- sink: the right channel's rms at each effects level (the listener's gain).
+local level_cases = {
+  { "at full effects level the 3D sound keeps its level", 100, 0.3536 },
+  { "the effects level turns the 3D sound down as before", 40, 0.0445 },
+}
+for _, c in ipairs(level_cases) do
+  t.case(c[1], function()
+    t.ok(kiv.set_setting("effects_volume", c[2]), "effects_volume " .. c[2])
+    t.ok(s:set_hrtf(false, ""), "HRTF off")
+    local m = heard(s, {1, 0, 0}, 1)
+    local off = audio.db(m.right.rms / c[3])
+    t.ok(math.abs(off) <= 1, string.format("right at %.4f rms, %.2f dB from its level", m.right.rms, off))
+    t.ok(m.left.rms < SILENT, "the left ear is silent")
+    t.ok(kiv.set_setting("effects_volume", 100), "effects_volume back")
+  end)
+end
+
+-- The output rests after 5 s with nothing playing on it (Linux).
+local QUIET_BEFORE_REST = 5
+
+t.case("a 3D sound longer than the rest's wait plays to its end on the one stream", function()
+  local held = kiv.sound()
+  t.ok(held:load("low.wav", ""), "a sound loads, and stays silent")
+  t.ok(s:set_coords(1, 0, 0), "3D sound on the right")
+  local rec = audio.record()
+  t.ok(s:play(), "sound3d plays")
+  kiv.rest(QUIET_BEFORE_REST + 2)
+  local streams, voices = game_streams(), audio.voices_at_server()
+  s:stop()
+  local m = rec:stop()
+  t.eq(streams, 1, "the game's streams at the server")
+  t.eq(voices, 1, "the one stream is the engine's voice, kept awake")
+  t.ok(audio.time_above(m, 0.05, "right") > QUIET_BEFORE_REST + 1,
+    string.format("heard %.2f s of the 3D sound", audio.time_above(m, 0.05, "right")))
+  held = nil
+  collectgarbage()
+end)
+
+t.case("a rested output opens again for a 3D sound", function()
+  local held = kiv.sound()
+  t.ok(held:load("low.wav", ""), "a sound loads")
+  t.ok(held:play() and held:stop(), "a play wakes the output")
+  t.eq(game_streams(), 1, "one stream while awake")
+  kiv.rest(QUIET_BEFORE_REST + 1.5)
+  t.eq(game_streams(), 0, "the output rests")
+  local m = heard(s, {1, 0, 0}, 1)
+  t.ok(m.right.rms > 0.1, string.format("3D sound heard at %.4f rms", m.right.rms))
+  held = nil
+  collectgarbage()
+end)
+
+-- Each entry plays one looping tone on that mixer while the 3D sound plays.
+local stream_cases = {
+  { "a 3D sound and an effect share one stream", { "" }, 1 },
+  { "a 3D sound, an effect and music: music keeps its own", { "", "music" }, 2 },
+}
+for _, c in ipairs(stream_cases) do
+  t.case(c[1], function()
+    local playing = {}
+    for _, mixer in ipairs(c[2]) do
+      local f = kiv.sound()
+      t.ok(f:load("low.wav", mixer), "tone loads on '" .. mixer .. "'")
+      f.loops = true
+      f.pan = -100
+      t.ok(f:play(), "tone plays on '" .. mixer .. "'")
+      playing[#playing + 1] = f
+    end
+    t.ok(s:set_coords(1, 0, 0), "3D sound on the right")
+    local rec = audio.record()
+    t.ok(s:play(), "sound3d plays")
+    kiv.rest(1)
+    local streams = game_streams()
+    s:stop()
+    for _, f in ipairs(playing) do f:stop() end
+    local m = rec:stop()
+    t.eq(streams, c[3], "the game's streams at the server")
+    t.near(m.right.frequency, 1000, 3, "right: the 3D sound")
+    playing = nil
+    collectgarbage()
+    collectgarbage()
+  end)
+end
+
 t.done()
