@@ -3,7 +3,7 @@
 
 #include "../game-kit/allegro_stuff/dynamic_menu.h"
 #include "../game-kit/misc/game_window.h"
-#include "../game-kit/misc/player_settings.h"
+#include "../game-kit/settings/player_settings.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 
 #include "../game-kit/menu_helper/menu_helper.h"
 #include "../game-kit/misc/misc.h"
-#include "../game-kit/misc/player_settings.h"
+#include "../game-kit/settings/player_settings.h"
 #include "../game-kit/misc/text_display.h"
 #include "../game-kit/screen-reader/screen_reader.h"
 #include "../game-kit/soundplayer/soundplayer.h"

@@ -6,7 +6,7 @@
 #include "../misc/file_checks.h"
 #include "../misc/game_window.h"
 #include "../misc/key_queue.h"
-#include "../misc/player_settings.h"
+#include "../settings/player_settings.h"
 #include "../misc/window_close.h"
 #include "../screen-reader/braille_display.h"
 #include "../soundplayer/soundplayer.h"

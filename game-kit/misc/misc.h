@@ -25,7 +25,7 @@
 #include "game_window.h"
 #include "host_paths.h"
 #include "log.h"
-#include "player_settings.h"
+#include "../settings/player_settings.h"
 #include "rest.h"
 #include "shutdown.h"
 #include "stop_request.h"

@@ -10,7 +10,7 @@
 #include "game_window.h"
 #include "host_paths.h"
 #include "key_queue.h"
-#include "player_settings.h"
+#include "../settings/player_settings.h"
 #include "window_close.h"
 
 #include <allegro5/allegro.h>

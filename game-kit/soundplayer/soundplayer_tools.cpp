@@ -6,7 +6,7 @@
 #include "../allegro_stuff/sound.h"
 #include "../menu_helper/menu_helper.h"
 #include "../misc/log.h"
-#include "../misc/player_settings.h"
+#include "../settings/player_settings.h"
 #include "../misc/rest.h"
 #include "../screen-reader/screen_reader.h"
 

@@ -5,8 +5,8 @@
 #include "../audio/audio_output.h"
 #include "../screen-reader/screen_reader.h"
 #include "../sound3d/sound3d.h"
-#include "file_checks.h"
-#include "log.h"
+#include "../misc/file_checks.h"
+#include "../misc/log.h"
 #include "player_settings_file.h"
 
 #include <algorithm>

@@ -3,8 +3,8 @@
 #include "player_settings_file.h"
 
 #include "../platform/file_writes.h"
-#include "file_checks.h"
-#include "log.h"
+#include "../misc/file_checks.h"
+#include "../misc/log.h"
 
 #include <filesystem>
 #include <fstream>
