@@ -126,8 +126,8 @@ bool sound3d::set_hrtf(bool hrtf, int hrtf_table) {
     return true;
 }
 
-// Every name is written out as it is read; the last one containing the
-// requested text is taken.
+// Every name is written out as it is read, a line each; the last one
+// containing the requested text is taken.
 bool sound3d::set_hrtf(bool hrtf, std::string hrtf_table) {
     if (hrtf_table.empty())
         return set_hrtf(hrtf, -1);
@@ -141,7 +141,7 @@ bool sound3d::set_hrtf(bool hrtf, std::string hrtf_table) {
     int found = -1;
     for (ALCint i = 0; i < count; ++i) {
         const std::string name = hrtf_name(d, get_name, i);
-        log(name);
+        log(name + "\n");
         if (name.find(hrtf_table) != std::string::npos)
             found = i;
     }

@@ -129,7 +129,7 @@ std::string hrir_test(std::string file_name) {
                                     1, true);
     sound3d demo;
     if (!demo.load(file_name)) {
-        log("error3!");
+        log("error3!\n");
         return "";
     }
     demo.set_loops(true);

@@ -47,13 +47,13 @@ with kivtest.Session(display=False, speech=False) as s:
     cases.eq(rc, 0, "the data set was built")
     rc, out, err = s.run([kiv_run, script], extra_env={"ALSOFT_LOCAL_PATH": sets})
     got = steps(out)
-    names = "IRC_%s%ndefault-44100default-48000Built-In 44100hzBuilt-In 48000hz"
+    names = "IRC_%s%n\ndefault-44100\ndefault-48000\nBuilt-In 44100hz\nBuilt-In 48000hz\n"
     cases.eq(got.get("new"), ("", "true"), "with a device: construction is silent")
     cases.eq(got.get("coords before load"), ("not active for coords!\n", "false"), "set_coords before load")
     cases.eq(got.get("play before load"), ("not active!\n", "false"), "play before load")
     cases.eq(got.get("load missing"), ("Error!\n", "false"), "a missing file")
     cases.eq(got.get("hrtf unknown name"),
-             (names + "Couldn't find table!\n", "false"), "an unknown data set: every name as plain text, then the message")
+             (names + "Couldn't find table!\n", "false"), "an unknown data set: each name on a line, then the message")
     cases.eq(got.get("hrtf empty name"), ("", "true"), "HRTF on with OpenAL Soft's choice")
     cases.eq(got.get("load"), ("", "true"), "a good load is silent")
     cases.eq(got.get("pool"), ("", "0"), "a pool's play is silent")
@@ -89,9 +89,9 @@ with kivtest.Session() as s:
     script = write_script(s, "chooser.lua", CHOOSER)
     rc, out, err = s.run([kiv_run, script])
     cases.check("@missing=\n" in out, "a demo file that does not load: empty result", out)
-    cases.check(out.endswith("Built-In 48000hzCouldn't find table!\n@no sets=\n"),
+    cases.check(out.endswith("Built-In 48000hz\nCouldn't find table!\n@no sets=\n"),
                 "no IRC sets: the names, then the message, then an empty result", out)
-    cases.eq(s.errors_log(), "Could not load sound file missing.wav: missing.\nerror3!", "the chooser's log")
+    cases.eq(s.errors_log(), "Could not load sound file missing.wav: missing.\nerror3!\n", "the chooser's log")
 
 # Sounds still alive when the script ends, fails or calls os.exit: the device
 # is closed on the way out (OpenAL Soft complains at exit of one left open).
