@@ -6,6 +6,10 @@ local audio = require("audiolib")
 audio.tone("tone.wav", {seconds = 0.3})
 
 -- OpenAL Soft's output stream on the audio server, there while the device is open.
+-- Under Windows the output is DirectSound's, which stays open and which Wine
+-- names otherwise: there the streams are not counted.
+local pulse_voices = package.config:sub(1, 1) == "/"
+
 local function output_streams()
   local n = 0
   for line in t.sh("pactl list short sink-inputs 2>/dev/null"):gmatch("[^\n]+") do
@@ -23,10 +27,10 @@ end
 -- of a finished case alive.
 t.case("two objects share one decoding; the last one gone closes the device", function()
   collect()
-  t.eq(output_streams(), 0, "no output before any 3D sound")
+  if pulse_voices then t.eq(output_streams(), 0, "no output before any 3D sound") end
   audio.tone("shared.wav", {seconds = 0.3})
   local a, b = kiv.sound3d(), kiv.sound3d()
-  t.eq(output_streams(), 1, "one output for both")
+  if pulse_voices then t.eq(output_streams(), 1, "one output for both") end
   t.ok(a:load("shared.wav"), "first load decodes")
   os.remove("shared.wav")
   t.ok(b:load("shared.wav"), "second load comes from the cache")
@@ -34,9 +38,9 @@ t.case("two objects share one decoding; the last one gone closes the device", fu
   t.eq(b:load("./shared.wav"), false, "another spelling is another file")
   a, b = nil, nil
   collect()
-  t.eq(output_streams(), 0, "the device closed with the last object")
+  if pulse_voices then t.eq(output_streams(), 0, "the device closed with the last object") end
   local c = kiv.sound3d()
-  t.eq(output_streams(), 1, "a new object opens it again")
+  if pulse_voices then t.eq(output_streams(), 1, "a new object opens it again") end
   t.eq(c:load("shared.wav"), false, "and decodes again: the file is gone")
   audio.tone("shared.wav", {seconds = 0.3})
   t.ok(c:load("shared.wav"), "decoded afresh")

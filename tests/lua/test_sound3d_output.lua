@@ -98,6 +98,10 @@ end
 
 local PID = own_pid()
 
+-- Under Windows the voices are DirectSound's, which stay open and which Wine
+-- names otherwise: there only what is heard is checked.
+local pulse_voices = package.config:sub(1, 1) == "/"
+
 -- The engine's streams at the sound server, whatever names they carry.
 local function game_streams()
   local n = 0
@@ -138,8 +142,10 @@ t.case("a 3D sound longer than the rest's wait plays to its end on the one strea
   local streams, voices = game_streams(), audio.voices_at_server()
   s:stop()
   local m = rec:stop()
-  t.eq(streams, 1, "the game's streams at the server")
-  t.eq(voices, 1, "the one stream is the engine's voice, kept awake")
+  if pulse_voices then
+    t.eq(streams, 1, "the game's streams at the server")
+    t.eq(voices, 1, "the one stream is the engine's voice, kept awake")
+  end
   t.ok(audio.time_above(m, 0.05, "right") > QUIET_BEFORE_REST + 1,
     string.format("heard %.2f s of the 3D sound", audio.time_above(m, 0.05, "right")))
   held = nil
@@ -150,9 +156,9 @@ t.case("a rested output opens again for a 3D sound", function()
   local held = kiv.sound()
   t.ok(held:load("low.wav", ""), "a sound loads")
   t.ok(held:play() and held:stop(), "a play wakes the output")
-  t.eq(game_streams(), 1, "one stream while awake")
+  if pulse_voices then t.eq(game_streams(), 1, "one stream while awake") end
   kiv.rest(QUIET_BEFORE_REST + 1.5)
-  t.eq(game_streams(), 0, "the output rests")
+  if pulse_voices then t.eq(game_streams(), 0, "the output rests") end
   local m = heard(s, {1, 0, 0}, 1)
   t.ok(m.right.rms > 0.1, string.format("3D sound heard at %.4f rms", m.right.rms))
   held = nil
@@ -183,7 +189,7 @@ for _, c in ipairs(stream_cases) do
     s:stop()
     for _, f in ipairs(playing) do f:stop() end
     local m = rec:stop()
-    t.eq(streams, c[3], "the game's streams at the server")
+    if pulse_voices then t.eq(streams, c[3], "the game's streams at the server") end
     t.near(m.right.frequency, 1000, 3, "right: the 3D sound")
     playing = nil
     collectgarbage()
