@@ -6,8 +6,8 @@ max_line_length = 120
 
 -- Mini-game modules have no suffix; the template folder also holds a recipe
 -- and a test.
-include_files = { "scripts/*.lua", "resources/extras/*", "templates/minigame/*" }
-exclude_files = { "templates/minigame/*.*", "resources/extras/.*" }
+include_files = { "scripts/*.lua", "resources/extras/*", "templates/minigame/*", "templates/minigame3d/*" }
+exclude_files = { "templates/minigame/*.*", "templates/minigame3d/*.*", "templates/*/__pycache__/*", "resources/extras/.*" }
 
 -- The engine's namespace, as it registers it: nothing in it is written but
 -- the command line.
@@ -112,3 +112,4 @@ files["scripts/house_download.lua"] = { self = false }
 local mini_game = { ignore = { "111/run_game_[%w_]+" } }
 files["resources/extras/*"] = mini_game
 files["templates/minigame/*"] = mini_game
+files["templates/minigame3d/*"] = mini_game

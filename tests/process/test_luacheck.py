@@ -45,7 +45,7 @@ if commands:
                 "the game's Lua is clean", "status %s:\n%s" % (status, out[-4000:]))
     modules = sorted(["scripts/" + n for n in os.listdir(os.path.join(ROOT, "scripts")) if n.endswith(".lua")]
                      + ["resources/extras/" + n for n in os.listdir(os.path.join(ROOT, "resources", "extras"))
-                        if not n.startswith(".")] + ["templates/minigame/chime_hunt"])
+                        if not n.startswith(".")] + ["templates/minigame/chime_hunt", "templates/minigame3d/beacon_walk"])
     cases.eq(sorted(checked), modules, "every module is checked, recipes and tests are not")
 
 # ---- faults in a mini-game ----------------------------------------------------
