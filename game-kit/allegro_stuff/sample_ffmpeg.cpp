@@ -13,17 +13,6 @@ namespace {
 void* allegro_resize(void* block, std::size_t bytes) { return al_realloc(block, bytes); }
 void allegro_release(void* block) { al_free(block); }
 const block_allocator allegro_allocator{allegro_resize, allegro_release};
-
-const char* failure_text(decoded_audio::failure failed) {
-    switch (failed) {
-    case decoded_audio::failure::too_long:
-        return "too long to hold";
-    case decoded_audio::failure::out_of_memory:
-        return "out of memory";
-    default:
-        return "no decoder reads it";
-    }
-}
 } // namespace
 
 ALLEGRO_SAMPLE* load_sample_with_ffmpeg(const std::string& file, const unsigned char* bytes, std::size_t size,
@@ -36,7 +25,7 @@ ALLEGRO_SAMPLE* load_sample_with_ffmpeg(const std::string& file, const unsigned 
     request.float_allocator = &allegro_allocator;
     decoded_audio decoded = decode_audio_bytes(file, bytes, size, request);
     if (decoded.failed != decoded_audio::failure::none) {
-        why = failure_text(decoded.failed);
+        why = decode_failure_text(decoded.failed);
         return nullptr;
     }
     if (decoded.frames <= 0 || !decoded.floats || decoded.rate <= 0) {

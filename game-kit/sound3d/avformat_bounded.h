@@ -85,6 +85,18 @@ struct decoded_audio {
     int rate = 0;
 };
 
+// Why a decode failed, as a load failure's log line words it for 2D and 3D sounds alike.
+inline const char* decode_failure_text(decoded_audio::failure failed) {
+    switch (failed) {
+    case decoded_audio::failure::too_long:
+        return "too long to hold";
+    case decoded_audio::failure::out_of_memory:
+        return "out of memory";
+    default:
+        return "no decoder reads it";
+    }
+}
+
 // The regular file at path, read whole (at most max_sound_file_bytes) first.
 decoded_audio decode_audio(const char* path, const decode_request& request);
 // A file's bytes read already; name names it in messages and hints at its

@@ -24,18 +24,6 @@ constexpr ALsizei output_rate = 44100;
 // alBufferData takes the byte count as an ALsizei.
 constexpr std::size_t max_buffer_bytes = INT_MAX;
 
-// As the 2D sounds word it (sample_ffmpeg.cpp).
-const char* failure_text(decoded_audio::failure failed) {
-    switch (failed) {
-    case decoded_audio::failure::too_long:
-        return "too long to hold";
-    case decoded_audio::failure::out_of_memory:
-        return "out of memory";
-    default:
-        return "no decoder reads it";
-    }
-}
-
 bool finite(float x, float y, float z) { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z); }
 
 // The loopback device's mix is rendered by the output's own thread, into a
@@ -285,7 +273,7 @@ bool sound3d::load(std::string file) {
     decoded_audio decoded = decode_audio(file.c_str(), decode_request{});
     if (decoded.failed != decoded_audio::failure::none) {
         log("Error!\n");
-        log_sound_load_failure(file, failure_text(decoded.failed));
+        log_sound_load_failure(file, decode_failure_text(decoded.failed));
         return false;
     }
     const int frames = decoded.frames;

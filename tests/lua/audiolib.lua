@@ -195,6 +195,19 @@ end
 
 -- How many output streams the engine has open at the sound server, by the
 -- name Allegro's PulseAudio voices give them.
+-- This process's streams at the sound server, whatever names they carry.
+-- /proc/self is the engine when Lua itself opens it.
+function audio.game_streams()
+  local f = assert(io.open("/proc/self/stat", "r"))
+  local pid = f:read("*n")
+  f:close()
+  local n = 0
+  for _ in sh("pactl list sink-inputs 2>/dev/null"):gmatch('application%.process%.id = "' .. pid .. '"') do
+    n = n + 1
+  end
+  return n
+end
+
 function audio.voices_at_server()
   local out = sh("pactl list sink-inputs 2>/dev/null")
   local n = 0

@@ -81,35 +81,11 @@ t.case("an Allegro sound and a 3D sound are heard together", function()
   t.near(m.right.frequency, 1000, 3, "right: the 3D sound")
 end)
 
-local function sh(cmd)
-  local p = assert(io.popen(cmd, "r"))
-  local out = p:read("*a")
-  p:close()
-  return out
-end
-
--- /proc/self is this process, the engine, when Lua itself opens it.
-local function own_pid()
-  local f = assert(io.open("/proc/self/stat", "r"))
-  local pid = f:read("*n")
-  f:close()
-  return pid
-end
-
-local PID = own_pid()
-
 -- Under Windows the voices are DirectSound's, which stay open and which Wine
 -- names otherwise: there only what is heard is checked.
 local pulse_voices = package.config:sub(1, 1) == "/"
 
--- The engine's streams at the sound server, whatever names they carry.
-local function game_streams()
-  local n = 0
-  for _ in sh("pactl list sink-inputs 2>/dev/null"):gmatch('application%.process%.id = "' .. PID .. '"') do
-    n = n + 1
-  end
-  return n
-end
+local game_streams = audio.game_streams
 
 -- The 3D tone on the right, HRTF off, as OpenAL Soft has always put it at the
 -- sink: the right channel's rms at each effects level (the listener's gain).

@@ -13,31 +13,7 @@ local SHORT = "Seven eight nine ten"
 -- samples at full scale, mono on both channels), over its active part.
 local VOICE_RMS = 0.1105
 
-local function sh(cmd)
-  local p = assert(io.popen(cmd, "r"))
-  local out = p:read("*a")
-  p:close()
-  return out
-end
-
--- /proc/self is this process, the engine, when Lua itself opens it.
-local function own_pid()
-  local f = assert(io.open("/proc/self/stat", "r"))
-  local pid = f:read("*n")
-  f:close()
-  return pid
-end
-
-local PID = own_pid()
-
--- The engine's streams at the sound server, whatever names they carry.
-local function game_streams()
-  local n = 0
-  for _ in sh("pactl list sink-inputs 2>/dev/null"):gmatch('application%.process%.id = "' .. PID .. '"') do
-    n = n + 1
-  end
-  return n
-end
+local game_streams = audio.game_streams
 
 speech.mode("gone")
 local sr = kiv.screen_reader()
